@@ -1,0 +1,10 @@
+#pragma once
+// Per-thread search records; for now only the thread count that every per-thread table is sized by.
+#include <cstdint>
+
+// The most search threads this build runs: a build setting (1, 2 or 4 for the deliverables).
+constexpr int32_t thread_cap = QUON_THREAD_CAP;
+static_assert(thread_cap >= 1, "a build needs at least one search thread");
+
+// Search threads in use, 1 to thread_cap; set at the deferred initialisation.
+extern int32_t active_threads;

@@ -1,0 +1,4 @@
+// Program entry; filled by the command-loop work.
+int main() {
+    return 0;
+}
