@@ -1,0 +1,3 @@
+#include "eval/pst.h"
+
+pst_pair piece_square_value[12][64];
