@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all build run test sanitize test-sanitize clean
+.PHONY: all build run test sanitize test-sanitize clean deliverables test-deliverables install-deps
 
 all: build
 
@@ -26,6 +26,54 @@ sanitize:
 test-sanitize: sanitize
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+# The six deliverables, cross-built into dist/<name>/: toolchain, thread cap, static run time.
+DELIVERABLES := engine-linux-arm engine-win64 engine-win32-1t engine-win32-2t engine-win32-4t \
+  engine-win32-crt
+DELIVER_BUILD := build/deliver
+toolchain_engine-linux-arm := arm-linux-gnueabihf
+toolchain_engine-win64 := x86_64-w64-mingw32
+toolchain_engine-win32-1t := i686-w64-mingw32
+toolchain_engine-win32-2t := i686-w64-mingw32
+toolchain_engine-win32-4t := i686-w64-mingw32
+toolchain_engine-win32-crt := i686-w64-mingw32
+cap_engine-linux-arm := 1
+cap_engine-win64 := 1
+cap_engine-win32-1t := 1
+cap_engine-win32-2t := 2
+cap_engine-win32-4t := 4
+cap_engine-win32-crt := 1
+static_engine-win32-crt := OFF
+
+deliverables: $(DELIVERABLES:%=deliverable-%)
+
+deliverable-%:
+	cmake -S . -B $(DELIVER_BUILD)/$* -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-$(toolchain_$*).cmake \
+	  -DQUON_THREAD_CAP=$(cap_$*) -DQUON_STATIC_RUNTIME=$(or $(static_$*),ON) \
+	  -DQUON_BUILD_TESTS=OFF -DQUON_BUILD_TOOLS=OFF
+	cmake --build $(DELIVER_BUILD)/$* -j $(JOBS)
+	bash .ci/package-deliverable.sh $* $(toolchain_$*) $(DELIVER_BUILD)/$* dist/$*
+
+install-deps:
+	bash .ci/install-deps.sh
+
+# The session tests start the Windows builds through a launcher of real Windows pipes, in a
+# Wine prefix of their own that is set up once before the parallel runs.
+LAUNCHER := $(DELIVER_BUILD)/pipe_launcher.exe
+export WINEPREFIX ?= $(CURDIR)/build/wine-prefix
+export WINEDEBUG := -all
+export WINEDLLOVERRIDES := mscoree,mshtml=
+
+$(LAUNCHER): tests/deliverables/pipe_launcher.cc
+	mkdir -p $(DELIVER_BUILD)
+	x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static -o $@ $<
+
+test-deliverables: install-deps
+	$(MAKE) deliverables $(LAUNCHER)
+	test -f $(WINEPREFIX)/.initialised || \
+	  { wineboot --init && wineserver -w && touch $(WINEPREFIX)/.initialised; }
+	python3 tests/deliverables/session_test.py --dist dist --launcher $(LAUNCHER)
 
 clean:
 	rm -rf build dist

@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Runs the scripted UCI sessions (tests/deliverables/*.session) against the six deliverables.
+
+The ARM build runs under qemu-arm-static, the Windows builds under Wine through the project's
+pipe launcher, so that each engine meets real pipes as it would under a GUI.
+
+Session script, one step a line (blank lines and lines starting with # are skipped):
+    send TEXT         write TEXT and a newline to the engine
+    expect TEXT       the next output line must be exactly TEXT
+    match REGEX       the next output line must match REGEX as a whole
+    lines N REGEX     the next N output lines must each match REGEX
+    until REGEX       skip output lines until one matches REGEX
+    close             close the engine's standard input (end of input)
+    exit STATUS       the engine must end with STATUS and write nothing more
+    timeout SECONDS   time allowed for each later step (default 20)
+A trailing blank in TEXT or REGEX is easy to lose in an editor: write it as [ ] in a REGEX.
+"""
+import argparse
+import concurrent.futures
+import os
+import pathlib
+import queue
+import re
+import subprocess
+import sys
+import threading
+import time
+
+DELIVERABLES = [
+    "engine-linux-arm",
+    "engine-win64",
+    "engine-win32-1t",
+    "engine-win32-2t",
+    "engine-win32-4t",
+    "engine-win32-crt",
+]
+
+
+class SessionFailure(Exception):
+    pass
+
+
+def engine_program(name, dist):
+    if name == "engine-linux-arm":
+        return (dist / name / name).resolve()
+    return (dist / name / (name + ".exe")).resolve()
+
+
+def engine_command(name, program, launcher):
+    if name == "engine-linux-arm":
+        return ["qemu-arm-static", str(program)]
+    # Wine maps the Unix root to drive Z:.
+    return ["wine", str(launcher), "Z:" + str(program).replace("/", "\\")]
+
+
+def parse_script(path):
+    steps = []
+    for number, raw in enumerate(path.read_text().split("\n"), 1):
+        if raw.strip() == "" or raw.lstrip().startswith("#"):
+            continue
+        word, _, rest = raw.partition(" ")
+        known = ("send", "expect", "match", "lines", "until", "close", "exit", "timeout")
+        if word not in known:
+            raise SystemExit(f"{path}:{number}: unknown step {word!r}")
+        steps.append((number, word, rest))
+    return steps
+
+
+class Engine:
+    def __init__(self, command, windows):
+        self.windows = windows
+        self.process = subprocess.Popen(
+            command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
+        self.lines = queue.Queue()
+        self.transcript = []
+        self.errors = []
+        threading.Thread(target=self._read_output, daemon=True).start()
+        threading.Thread(target=self._read_errors, daemon=True).start()
+
+    def _read_output(self):
+        for raw in self.process.stdout:
+            text = raw.decode("utf-8", "replace").removesuffix("\n")
+            # A Windows C run time in text mode ends each line with CR LF.
+            if self.windows:
+                text = text.removesuffix("\r")
+            self.lines.put(text)
+        self.lines.put(None)
+
+    def _read_errors(self):
+        for raw in self.process.stderr:
+            self.errors.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def send(self, text):
+        self.transcript.append("> " + text)
+        try:
+            self.process.stdin.write((text + "\n").encode())
+            self.process.stdin.flush()
+        except (BrokenPipeError, OSError) as error:
+            raise SessionFailure(f"cannot send {text!r}: {error}")
+
+    def close(self):
+        self.transcript.append("> (end of input)")
+        try:
+            self.process.stdin.close()
+        except (BrokenPipeError, OSError):
+            pass
+
+    def next_line(self, deadline, wanted):
+        try:
+            line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+        except queue.Empty:
+            raise SessionFailure(f"timed out waiting for {wanted}")
+        if line is None:
+            self.lines.put(None)
+            raise SessionFailure(f"output ended while waiting for {wanted}")
+        self.transcript.append("< " + line)
+        return line
+
+    def finish(self, deadline):
+        try:
+            return self.process.wait(timeout=max(0.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            raise SessionFailure("timed out waiting for the engine to end")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def run_session(command, windows, steps):
+    engine = Engine(command, windows)
+    step_seconds = 20.0
+    try:
+        for number, word, rest in steps:
+            deadline = time.monotonic() + step_seconds
+            where = f"step at line {number} ({word} {rest})".rstrip()
+            try:
+                if word == "timeout":
+                    step_seconds = float(rest)
+                elif word == "send":
+                    engine.send(rest)
+                elif word == "close":
+                    engine.close()
+                elif word == "expect":
+                    line = engine.next_line(deadline, repr(rest))
+                    if line != rest:
+                        raise SessionFailure(f"expected {rest!r}, got {line!r}")
+                elif word == "match":
+                    line = engine.next_line(deadline, f"a line matching {rest!r}")
+                    if not re.fullmatch(rest, line):
+                        raise SessionFailure(f"expected a line matching {rest!r}, got {line!r}")
+                elif word == "lines":
+                    count, _, pattern = rest.partition(" ")
+                    for index in range(int(count)):
+                        line = engine.next_line(deadline, f"line {index + 1} of {count}")
+                        if not re.fullmatch(pattern, line):
+                            raise SessionFailure(
+                                f"line {index + 1} of {count}: expected a line matching "
+                                f"{pattern!r}, got {line!r}"
+                            )
+                elif word == "until":
+                    while not re.fullmatch(rest, engine.next_line(deadline, repr(rest))):
+                        pass
+                elif word == "exit":
+                    status = engine.finish(deadline)
+                    # The reader drains what is left once the process has ended.
+                    leftover = []
+                    while True:
+                        line = engine.lines.get(timeout=10)
+                        if line is None:
+                            break
+                        leftover.append(line)
+                        engine.transcript.append("< " + line)
+                    if status != int(rest):
+                        raise SessionFailure(f"exit status {status}, expected {rest}")
+                    if leftover:
+                        raise SessionFailure(f"unexpected output before the end: {leftover[:3]}")
+            except SessionFailure as failure:
+                raise SessionFailure(f"{where}: {failure}")
+        return None
+    except SessionFailure as failure:
+        return failure, engine.transcript, engine.errors
+    finally:
+        engine.kill()
+
+
+def main():
+    here = pathlib.Path(__file__).resolve().parent
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--dist", type=pathlib.Path, default=here.parent.parent / "dist")
+    parser.add_argument("--launcher", type=pathlib.Path, required=True)
+    parser.add_argument("--sessions", type=pathlib.Path, default=here)
+    parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("deliverables", nargs="*", default=DELIVERABLES)
+    arguments = parser.parse_args()
+
+    scripts = sorted(arguments.sessions.glob("*.session"))
+    if not scripts:
+        raise SystemExit(f"no *.session scripts in {arguments.sessions}")
+    sessions = {script.stem: parse_script(script) for script in scripts}
+
+    def check(name):
+        windows = name != "engine-linux-arm"
+        program = engine_program(name, arguments.dist)
+        if not program.exists():
+            return name, [("-", f"missing program {program}", [], [])], 0.0
+        command = engine_command(name, program, arguments.launcher.resolve())
+        started = time.monotonic()
+        failures = []
+        for session, steps in sessions.items():
+            outcome = run_session(command, windows, steps)
+            if outcome is not None:
+                failures.append((session, *outcome))
+        return name, failures, time.monotonic() - started
+
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=arguments.jobs) as pool:
+        for name, failures, seconds in pool.map(check, arguments.deliverables):
+            if not failures:
+                print(f"PASS {name} ({len(sessions)} sessions, {seconds:.1f} s)", flush=True)
+                continue
+            failed.append(name)
+            for session, failure, transcript, errors in failures:
+                print(f"FAIL {name} session {session}: {failure}", flush=True)
+                for line in transcript[-12:]:
+                    print(f"    {line}")
+                for line in errors[-5:]:
+                    print(f"    stderr: {line}")
+    if failed:
+        print(f"session tests FAILED for: {' '.join(failed)}")
+        return 1
+    print(f"session tests passed for all {len(arguments.deliverables)} deliverables")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
