@@ -1,0 +1,40 @@
+#pragma once
+// The engine's contact with the console and the C library: standard streams, line input and
+// output, memory, fatal errors, the random source and small text and number helpers.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+void platform_unbuffer_stdio();
+void platform_seed_random();
+// 0 <= result < n for n >= 1, and 0 for n <= 0.
+int32_t platform_random_below(int32_t n);
+// The decimal number at the start of the text (leading blanks and a sign allowed); saturates at
+// the int64 limits instead of overflowing; 0 when the text holds no number.
+int64_t platform_parse_int64(const char *text);
+int32_t platform_nearest_int(double x);
+void platform_free(void *block);
+// Writes the message to standard error and ends the process with status 1.
+[[noreturn]] void platform_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Flushes standard output and ends the process at once: no static destructors or exit handlers
+// run, so it is safe while other threads still work.
+[[noreturn]] void platform_exit_now(int status);
+// Never returns null: failure is fatal.
+void *my_malloc(size_t size);
+
+// True when input waits on standard input; never blocks.
+bool input_available();
+// One line into the buffer, its first newline removed (a carriage return before it stays);
+// false at end of file; a read error is fatal.
+bool my_file_read_line(FILE *stream, char *buffer, int32_t size);
+
+// The largest line output_line writes, newline excluded; longer lines are cut.
+constexpr int32_t OUTPUT_LINE_LIMIT = 4094;
+// One formatted line plus a newline on standard output, in one write.
+void output_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+bool text_is_empty(const char *text);
+bool text_equal_nocase(const char *a, const char *b);
+char *text_duplicate(const char *text);
+void text_release(char **holder);
+void text_assign(char **holder, const char *text);

@@ -1,0 +1,31 @@
+// POSIX half of the console services.
+#include "platform/console.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sys/select.h>
+
+int32_t platform_random_below(int32_t n) {
+    if (n <= 0) {
+        return 0;
+    }
+    // rand gives 31 bits here.
+    return static_cast<int32_t>(floor(n * (1.0 / 2147483648.0) * rand()));
+}
+
+bool input_available() {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(0, &readable);
+    timeval no_wait = {0, 0};
+    int ready = select(1, &readable, nullptr, nullptr, &no_wait);
+    if (ready > 0) {
+        return true;
+    }
+    if (ready == 0 || errno == EINTR) {
+        return false;
+    }
+    platform_fatal("input_available(): select(): %s\n", strerror(errno));
+}

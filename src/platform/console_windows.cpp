@@ -1,0 +1,49 @@
+// Windows half of the console services.
+#include "platform/console.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <windows.h>
+
+int32_t platform_random_below(int32_t n) {
+    if (n <= 0) {
+        return 0;
+    }
+    // rand gives 15 bits here.
+    return static_cast<int32_t>(floor(n * (1.0 / 32768.0) * rand()));
+}
+
+// Set on the first call and kept for the life of the process; only the main thread asks.
+static bool input_probe_ready = false;
+static HANDLE input_handle = nullptr;
+static bool input_is_pipe = false;
+
+bool input_available() {
+    if (stdin->_cnt > 0) {
+        return true;
+    }
+    if (!input_probe_ready) {
+        input_probe_ready = true;
+        input_handle = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD mode = 0;
+        input_is_pipe = !GetConsoleMode(input_handle, &mode);
+        if (!input_is_pipe) {
+            // Window and mouse events would otherwise count as waiting input.
+            SetConsoleMode(input_handle,
+                           mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+            FlushConsoleInputBuffer(input_handle);
+        }
+    }
+    if (input_is_pipe) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr)) {
+            // The blocking read that follows meets the end or the error.
+            return true;
+        }
+        return available > 0;
+    }
+    DWORD events = 0;
+    GetNumberOfConsoleInputEvents(input_handle, &events);
+    // A lone event, such as the key release after a line was read, is no waiting command.
+    return events > 1;
+}
