@@ -1,5 +1,7 @@
 #pragma once
-// Per-thread search records; for now only the thread count that every per-thread table is sized by.
+// The search's global records: the one request describing what is searched, and one control
+// block per search thread.
+#include <atomic>
 #include <cstdint>
 
 // The most search threads this build runs: a build setting (1, 2 or 4 for the deliverables).
@@ -8,3 +10,23 @@ static_assert(thread_cap >= 1, "a build needs at least one search thread");
 
 // Search threads in use, 1 to thread_cap; set at the deferred initialisation.
 extern int32_t active_threads;
+
+// Flags that cross threads are one-byte atomics: stores release, loads acquire.
+using search_flag = std::atomic<bool>;
+static_assert(sizeof(search_flag) == 1, "cross-thread flags are single bytes");
+
+struct search_request {
+    // The position to search (root_board) and the root moves go first here.
+    search_flag ignore_limits; // "infinite" or "ponder": no limit ends the search until cleared
+    search_flag workers_quit;  // woken workers leave their loop
+};
+
+struct thread_control {
+    search_flag stop_requested; // the thread must end its search
+};
+
+extern search_request current_request;
+extern thread_control thread_controls[thread_cap];
+
+// Clears the per-search state of the request and of every active thread.
+void search_reset();
