@@ -1,4 +1,39 @@
-// Program entry; filled by the command-loop work.
+// Program entry: prepares the process and the fixed tables, then runs the command loop.
+#include "platform/console.h"
+#include "platform/options.h"
+#include "uci/loop.h"
+
+#include <cstdio>
+
+static void main_write_banner() {
+    // Straight to standard output, before any command is read.
+    fputs("Quonrise 1.0 by Varnel\n"
+          "                 based on Plimb 2.1 by its author\n"
+          "                          the family's first engine, 1.0, by its authors\n"
+          "                          the family's second engine, 2.0, by its authors\n"
+          "                          the family's third engine, 3.0, by its authors\n"
+          "                          the family's fourth engine, 4.0, by its authors\n"
+          "\n"
+          "Thanks to everyone who tested, advised and helped.\n",
+          stdout);
+}
+
 int main() {
-    return 0;
+    platform_unbuffer_stdio();
+    platform_seed_random();
+    main_write_banner();
+    option_load_defaults();
+    // The fixed tables, in this order, as their modules come:
+    //   square_tables_init();
+    //   piece_tables_init();
+    //   pawn_bit_tables_init();
+    //   piece_values_init();
+    //   attack_distance_init();
+    //   attack_tables_init();
+    //   makemove_castle_masks_init();
+    //   key_castle_table_init();
+    // Then the empty transposition table and no book:
+    //   ttable_init(&shared_ttable);
+    //   book_reset();
+    uci_run();
 }
