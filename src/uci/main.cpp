@@ -1,4 +1,5 @@
 // Program entry: prepares the process and the fixed tables, then runs the command loop.
+#include "board/geometry.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "uci/loop.h"
@@ -23,11 +24,11 @@ int main() {
     platform_seed_random();
     main_write_banner();
     option_load_defaults();
-    // The fixed tables, in this order, as their modules come:
-    //   square_tables_init();
-    //   piece_tables_init();
+    // The fixed tables, in this order; the rest are added as their modules come.
+    square_tables_init();
+    piece_tables_init();
     //   pawn_bit_tables_init();
-    //   piece_values_init();
+    piece_values_init();
     //   attack_distance_init();
     //   attack_tables_init();
     //   makemove_castle_masks_init();
