@@ -1,5 +1,6 @@
 #include "uci/init.h"
 
+#include "eval/weights.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "search/records.h"
@@ -23,7 +24,9 @@ static int32_t uci_thread_count() {
 //   book_reload();
 //   pst_build();
 //   eval_read_options();
-static void uci_reread_options() {}
+static void uci_reread_options() {
+    eval_read_options();
+}
 
 void uci_late_init() {
     engine_ready = true;
@@ -34,7 +37,7 @@ void uci_late_init() {
     //   pawn_setup(); pawn_tables_create();
     //   material_setup(); material_tables_create();
     //   pst_build();
-    //   eval_setup_tables();
+    eval_setup_tables();
     //   output_lock set-up (Windows builds)
     current_request.workers_quit.store(false, std::memory_order_release);
     //   thread_start_workers();
