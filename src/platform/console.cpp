@@ -9,12 +9,6 @@
 #include <cstring>
 #include <ctime>
 
-void platform_unbuffer_stdio() {
-    // The input test looks at the descriptor, so no waiting byte may hide in a stream buffer.
-    setvbuf(stdin, nullptr, _IONBF, 0);
-    setvbuf(stdout, nullptr, _IONBF, 0);
-}
-
 void platform_seed_random() {
     srand(static_cast<unsigned>(time(nullptr)));
 }

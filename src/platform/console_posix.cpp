@@ -7,6 +7,12 @@
 #include <cstring>
 #include <sys/select.h>
 
+void platform_unbuffer_stdio() {
+    // The input test looks at the descriptor, so no waiting byte may hide in a stream buffer.
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
 int32_t platform_random_below(int32_t n) {
     if (n <= 0) {
         return 0;

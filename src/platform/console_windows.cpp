@@ -2,8 +2,20 @@
 #include "platform/console.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+void platform_unbuffer_stdio() {
+    // Binary input: only the newline ends a line, as on every build; text mode would drop a
+    // carriage return before it and end the input at a stray Ctrl-Z byte.
+    _setmode(_fileno(stdin), _O_BINARY);
+    // The input test looks at the handle, so no waiting byte may hide in a stream buffer.
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+}
 
 int32_t platform_random_below(int32_t n) {
     if (n <= 0) {
