@@ -5,7 +5,8 @@ The ARM build runs under qemu-arm-static, the Windows builds under Wine through 
 pipe launcher, so that each engine meets real pipes as it would under a GUI.
 
 Session script, one step a line (blank lines and lines starting with # are skipped):
-    send TEXT         write TEXT and a newline to the engine
+    send TEXT         write TEXT and a newline to the engine; {N*C} in TEXT stands for the
+                      character C repeated N times (for long lines)
     expect TEXT       the next output line must be exactly TEXT
     match REGEX       the next output line must match REGEX as a whole
     lines N REGEX     the next N output lines must each match REGEX
@@ -92,7 +93,8 @@ class Engine:
             self.errors.append(raw.decode("utf-8", "replace").rstrip("\n"))
 
     def send(self, text):
-        self.transcript.append("> " + text)
+        text = re.sub(r"\{(\d+)\*(.)\}", lambda m: m.group(2) * int(m.group(1)), text)
+        self.transcript.append("> " + (text if len(text) <= 120 else text[:120] + "..."))
         try:
             self.process.stdin.write((text + "\n").encode())
             self.process.stdin.flush()
@@ -113,8 +115,12 @@ class Engine:
             raise SessionFailure(f"timed out waiting for {wanted}")
         if line is None:
             self.lines.put(None)
-            raise SessionFailure(f"output ended while waiting for {wanted}")
-        self.transcript.append("< " + line)
+            try:
+                ended = f" (exit status {self.process.wait(timeout=5)})"
+            except subprocess.TimeoutExpired:
+                ended = ""
+            raise SessionFailure(f"output ended{ended} while waiting for {wanted}")
+        self.transcript.append("< " + (line if len(line) <= 120 else line[:120] + "..."))
         return line
 
     def finish(self, deadline):
