@@ -45,14 +45,18 @@ cap_engine-win32-4t := 4
 cap_engine-win32-crt := 1
 static_engine-win32-crt := OFF
 
+# Under `make -j` the six builds share make's job slots; alone, each takes all cores.
+SUBBUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+
 deliverables: $(DELIVERABLES:%=deliverable-%)
 
 deliverable-%:
 	cmake -S . -B $(DELIVER_BUILD)/$* -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-$(toolchain_$*).cmake \
-	  -DQUON_THREAD_CAP=$(cap_$*) -DQUON_STATIC_RUNTIME=$(or $(static_$*),ON) \
+	  -DQUON_THREAD_CAP=$(cap_$*) \
+	  $(if $(findstring mingw,$(toolchain_$*)),-DQUON_STATIC_RUNTIME=$(or $(static_$*),ON)) \
 	  -DQUON_BUILD_TESTS=OFF -DQUON_BUILD_TOOLS=OFF
-	cmake --build $(DELIVER_BUILD)/$* -j $(JOBS)
+	+cmake --build $(DELIVER_BUILD)/$* $(SUBBUILD_JOBS)
 	bash .ci/package-deliverable.sh $* $(toolchain_$*) $(DELIVER_BUILD)/$* dist/$*
 
 install-deps:
@@ -70,7 +74,7 @@ $(LAUNCHER): tests/deliverables/pipe_launcher.cc
 	x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static -o $@ $<
 
 test-deliverables: install-deps
-	$(MAKE) deliverables $(LAUNCHER)
+	$(MAKE) -j $(JOBS) deliverables $(LAUNCHER)
 	test -f $(WINEPREFIX)/.initialised || \
 	  { wineboot --init && wineserver -w && touch $(WINEPREFIX)/.initialised; }
 	python3 tests/deliverables/session_test.py --dist dist --launcher $(LAUNCHER)
