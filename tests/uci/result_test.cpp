@@ -1,0 +1,130 @@
+#include "uci/result.h"
+
+#include "platform/console.h"
+#include "platform/options.h"
+#include "search/records.h"
+#include "uci/loop.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Feeds standard input from a pipe, as a controller does, while the test plays the search.
+struct fed_input {
+    int saved = -1;
+    int write_end = -1;
+};
+
+void fed_input_open(fed_input *input) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    // The input test looks at the descriptor: no byte may wait in a stream buffer.
+    platform_unbuffer_stdio();
+    input->saved = dup(0);
+    dup2(ends[0], 0);
+    close(ends[0]);
+    input->write_end = ends[1];
+}
+
+void fed_input_send(fed_input *input, const std::string &text) {
+    ASSERT_EQ(write(input->write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+void fed_input_close(fed_input *input) {
+    if (input->write_end >= 0) {
+        close(input->write_end);
+    }
+    dup2(input->saved, 0);
+    close(input->saved);
+}
+
+void enter_search() {
+    option_load_defaults();
+    search_reset();
+    search_running = true;
+    result_withheld = false;
+}
+
+void leave_search() {
+    search_running = false;
+    search_reset();
+}
+
+TEST(PollInput, ServesEveryWaitingLineDuringASearch) {
+    enter_search();
+    fed_input input;
+    fed_input_open(&input);
+    fed_input_send(&input, "isready\nsetoption name Hash value 99\nisready\n");
+    testing::internal::CaptureStdout();
+    uci_poll_input();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "readyok\nreadyok\n");
+    EXPECT_FALSE(input_available());
+    // Dropped, not queued, while the search runs.
+    EXPECT_STREQ(option_get("Hash"), "16");
+    fed_input_close(&input);
+    leave_search();
+}
+
+TEST(PollInput, StopEndsTheServingAndLeavesLaterLinesWaiting) {
+    enter_search();
+    fed_input input;
+    fed_input_open(&input);
+    fed_input_send(&input, "stop\nisready\n");
+    testing::internal::CaptureStdout();
+    uci_poll_input();
+    EXPECT_TRUE(thread_controls[0].stop_requested.load());
+    EXPECT_FALSE(stop_awaited);
+    EXPECT_TRUE(input_available());
+    uci_poll_input(); // the stop request stands: nothing more is read
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(input_available());
+    fed_input_close(&input);
+    leave_search();
+}
+
+TEST(PollInput, PonderhitLiftsTheIgnoredLimits) {
+    enter_search();
+    stop_awaited = true;
+    current_request.ignore_limits.store(true);
+    fed_input input;
+    fed_input_open(&input);
+    fed_input_send(&input, "ponderhit\n");
+    testing::internal::CaptureStdout();
+    uci_poll_input();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(stop_awaited);
+    EXPECT_FALSE(current_request.ignore_limits.load());
+    EXPECT_FALSE(thread_controls[0].stop_requested.load());
+    fed_input_close(&input);
+    leave_search();
+}
+
+TEST(PollInputDeathTest, EndOfInputInsideASearchEndsWithStatusZero) {
+    EXPECT_EXIT(
+        {
+            enter_search();
+            fed_input input;
+            fed_input_open(&input);
+            close(input.write_end);
+            uci_poll_input();
+            _exit(3); // not reached: end of input ends the process
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(PollInputDeathTest, QuitInsideASearchEndsWithStatusZero) {
+    EXPECT_EXIT(
+        {
+            enter_search();
+            fed_input input;
+            fed_input_open(&input);
+            fed_input_send(&input, "quit\n");
+            uci_poll_input();
+            _exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace
