@@ -6,7 +6,7 @@ pipe launcher, so that each engine meets real pipes as it would under a GUI.
 
 Session script, one step a line (blank lines and lines starting with # are skipped):
     send TEXT         write TEXT and a newline to the engine; {N*C} in TEXT stands for the
-                      character C repeated N times (for long lines)
+                      character C repeated N times (for long lines), and \r a carriage return
     expect TEXT       the next output line must be exactly TEXT
     match REGEX       the next output line must match REGEX as a whole
     lines N REGEX     the next N output lines must each match REGEX
@@ -94,6 +94,7 @@ class Engine:
 
     def send(self, text):
         text = re.sub(r"\{(\d+)\*(.)\}", lambda m: m.group(2) * int(m.group(1)), text)
+        text = text.replace("\\r", "\r")
         self.transcript.append("> " + (text if len(text) <= 120 else text[:120] + "..."))
         try:
             self.process.stdin.write((text + "\n").encode())
