@@ -2,6 +2,7 @@
 #include "support/uci_session.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,36 @@ TEST(LoopSession, UnrecognisedAndBareWordsAreIgnored) {
         ASSERT_TRUE(uci_session_send(&session, line));
     }
     expect_silent_then_ready(&session);
+    ASSERT_TRUE(uci_session_send(&session, "quit"));
+    ASSERT_TRUE(uci_session_wait_exit(&session));
+    EXPECT_EQ(session.exit_code, 0);
+}
+
+TEST(LoopSession, RandomJunkNeverUpsetsTheEngine) {
+    uci_session session;
+    start_ready_session(&session);
+    // A fixed seed keeps the run repeatable; lines that would start a position or a search
+    // are left out, since those commands may rightly end the engine on malformed arguments.
+    std::mt19937 random(20261221);
+    const char *heads[] = {"", "setoption ", "setoption name ", "debug ", "stop", "uci "};
+    std::string junk;
+    for (int i = 0; i < 400; i++) {
+        std::string line = heads[random() % (sizeof heads / sizeof heads[0])];
+        size_t length = random() % 300;
+        for (size_t j = 0; j < length; j++) {
+            char c = static_cast<char>(random() % 256);
+            line += c == '\n' ? ' ' : c;
+        }
+        if (line.rfind("go ", 0) == 0 || line.rfind("position ", 0) == 0 || line == "quit" ||
+            line == "uci" || line == "isready") {
+            continue;
+        }
+        junk += line + "\n";
+    }
+    ASSERT_TRUE(uci_session_send_raw(&session, junk));
+    expect_silent_then_ready(&session);
+    std::vector<std::string> lines = uci_options(&session);
+    EXPECT_EQ(lines.size(), 32u);
     ASSERT_TRUE(uci_session_send(&session, "quit"));
     ASSERT_TRUE(uci_session_wait_exit(&session));
     EXPECT_EQ(session.exit_code, 0);
