@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/board.h"
+
 // The most search threads this build runs: a build setting (1, 2 or 4 for the deliverables).
 constexpr int32_t thread_cap = QUON_THREAD_CAP;
 static_assert(thread_cap >= 1, "a build needs at least one search thread");
@@ -16,7 +18,8 @@ using search_flag = std::atomic<bool>;
 static_assert(sizeof(search_flag) == 1, "cross-thread flags are single bytes");
 
 struct search_request {
-    // The position to search (root_board) and the root moves go first here.
+    board root_board; // the current position, set by "position"
+    // The root moves go here.
     search_flag ignore_limits; // "infinite" or "ponder": no limit ends the search until cleared
     search_flag workers_quit;  // woken workers leave their loop
 };

@@ -1,5 +1,8 @@
 // Program entry: prepares the process and the fixed tables, then runs the command loop.
+#include "board/attack.h"
 #include "board/geometry.h"
+#include "board/keys.h"
+#include "board/makemove.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "uci/loop.h"
@@ -29,10 +32,11 @@ int main() {
     piece_tables_init();
     //   pawn_bit_tables_init();
     piece_values_init();
-    //   attack_distance_init();
-    //   attack_tables_init();
-    //   makemove_castle_masks_init();
-    //   key_castle_table_init();
+    attack_distance_init();
+    attack_tables_init();
+    makemove_castle_masks_init();
+    key_table_check();
+    key_castle_table_init();
     // Then the empty transposition table and no book:
     //   ttable_init(&shared_ttable);
     //   book_reset();
