@@ -239,4 +239,31 @@ TEST(MaterialCompute, ColourFlippedMaterialGetsTheMirroredEntry) {
     eval_fixture_defaults();
 }
 
+TEST(MaterialProbe, StoresThenHitsAndReplacesOtherKeys) {
+    eval_fixture_defaults();
+    material_table_reset(0);
+    auto b = eval_fixture_board("4k3/8/8/8/8/8/P7/4K3 w - - 0 1");
+    material_entry first, second;
+    material_probe(&first, b.get(), 0);
+    material_probe(&second, b.get(), 0);
+    const material_table &t = material_tables[0];
+    EXPECT_EQ(t.probe_count, 2);
+    EXPECT_EQ(t.hit_count, 1);
+    EXPECT_EQ(t.store_count, 1);
+    EXPECT_EQ(t.used_count, 1u);
+    EXPECT_EQ(first.endgame_kind, ENDGAME_KPK);
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
+    EXPECT_EQ(first.key_high, static_cast<uint32_t>(b->kind_count_key >> 32));
+
+    material_entry *slot = &t.entries[static_cast<uint32_t>(b->kind_count_key) & t.index_mask];
+    slot->key_high ^= 1;
+    slot->endgame_kind = 0;
+    material_probe(&second, b.get(), 0);
+    EXPECT_EQ(t.overwrite_count, 1);
+    EXPECT_EQ(second.endgame_kind, ENDGAME_KPK);
+    EXPECT_EQ(slot->endgame_kind, ENDGAME_KPK);
+    material_table_reset(0);
+    EXPECT_EQ(t.hit_count, 0);
+}
+
 } // namespace
