@@ -314,9 +314,10 @@ TEST_F(MakemoveTest, PromotionsTakeTheirPlaceInTheList) {
 TEST_F(MakemoveTest, HalfmoveClockAndNullMove) {
     board_from_fen(&b, "4k3/8/8/3p4/8/8/4P3/4K1N1 w - - 7 1");
     undo_record undo;
-    play(&b, "g1f3", &undo);
+    const move_code knight = parse(&b, "g1f3");
+    makemove_apply(&b, knight, &undo);
     EXPECT_EQ(b.halfmove_clock, 8);
-    makemove_revert(&b, parse(&b, "f3g1"), &undo);
+    makemove_revert(&b, knight, &undo);
     EXPECT_EQ(b.halfmove_clock, 7);
     play(&b, "e2e3", &undo);
     EXPECT_EQ(b.halfmove_clock, 0);
