@@ -1,5 +1,7 @@
 #include "uci/loop.h"
 
+#include "board/fen.h"
+
 #include "platform/console.h"
 #include "platform/options.h"
 #include "search/records.h"
@@ -155,7 +157,7 @@ void uci_run() {
     stop_awaited = false;
     result_withheld = false;
     search_reset();
-    // board_from_fen(&current_request.root_board, uci_start_fen) goes here with the board.
+    board_from_fen(&current_request.root_board, uci_start_fen);
     for (;;) {
         uci_handle_line();
     }

@@ -142,8 +142,7 @@ def run_session(command, windows, steps):
     try:
         for number, word, rest in steps:
             deadline = time.monotonic() + step_seconds
-            shown = rest if len(rest) <= 80 else rest[:80] + "..."
-            where = f"step at line {number} ({word} {shown})".rstrip()
+            where = f"step at line {number} ({word} {rest})".rstrip()
             try:
                 if word == "timeout":
                     step_seconds = float(rest)
@@ -176,10 +175,7 @@ def run_session(command, windows, steps):
                     # The reader drains what is left once the process has ended.
                     leftover = []
                     while True:
-                        try:
-                            line = engine.lines.get(timeout=10)
-                        except queue.Empty:
-                            raise SessionFailure("output still open after the engine ended")
+                        line = engine.lines.get(timeout=10)
                         if line is None:
                             break
                         leftover.append(line)

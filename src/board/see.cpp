@@ -1,0 +1,150 @@
+#include "board/see.h"
+
+#include "board/attack.h"
+#include "board/geometry.h"
+
+namespace {
+
+constexpr int32_t KING_VALUE = 10000;
+
+// Inserts from the end: behind every man of greater or equal code, so the last entry is always
+// the cheapest attacker, and of equal codes the one added last goes first.
+void see_insert(see_list *list, const board *b, int32_t square) {
+    if (list->count >= 32) {
+        return;
+    }
+    const int32_t code = b->cell[square];
+    int32_t i = list->count;
+    while (i > 0 && b->cell[list->squares[i - 1]] < code) {
+        list->squares[i] = list->squares[i - 1];
+        --i;
+    }
+    list->squares[i] = square;
+    ++list->count;
+}
+
+// The slider standing behind from on the line away from square, if any, joins its colour.
+void see_add_xray(see_list lists[2], const board *b, int32_t from, int32_t step) {
+    int32_t w = from - step;
+    while (b->cell[w] == 0) {
+        w -= step;
+    }
+    const int32_t code = b->cell[w];
+    if (code & step_slider_mask[step + 17]) {
+        see_insert(&lists[(code & 3) - 1], b, w);
+    }
+}
+
+} // namespace
+
+void see_collect_attackers(see_list *list, const board *b, int32_t square, int32_t colour) {
+    const int32_t *cell = b->cell;
+    for (const int32_t *p = b->piece_list[colour]; *p != 0; ++p) {
+        const int32_t from = *p;
+        const int32_t diff = square - from + 119;
+        if ((delta_piece_mask[diff] & cell[from]) == 0) {
+            continue;
+        }
+        const int32_t step = any_step[diff];
+        int32_t t = from + step;
+        while (t != square && cell[t] == 0) {
+            t += step;
+        }
+        if (t == square) {
+            see_insert(list, b, from);
+        }
+    }
+    const int32_t push = pawn_push_step[colour];
+    const int32_t pawn = pawn_code_of_colour[colour];
+    if (cell[square - push + 1] == pawn) {
+        see_insert(list, b, square - push + 1);
+    }
+    if (cell[square - push - 1] == pawn) {
+        see_insert(list, b, square - push - 1);
+    }
+}
+
+int32_t see_exchange(see_list lists[2], const board *b, int32_t colour, int32_t square,
+                     int32_t value_on_square) {
+    see_list *own = &lists[colour];
+    if (own->count == 0) {
+        return 0;
+    }
+    const int32_t attacker = own->squares[--own->count];
+    const int32_t step = line_step[square - attacker + 119];
+    if (step != 0) {
+        see_add_xray(lists, b, attacker, step);
+    }
+    if (value_on_square == KING_VALUE) {
+        return KING_VALUE;
+    }
+    int32_t gain = value_on_square;
+    int32_t value = piece_value[b->cell[attacker]];
+    if (value == 100 && promotion_rank_flag[square]) {
+        gain += 900;
+        value = 1000;
+    }
+    const int32_t reply = see_exchange(lists, b, colour ^ 1, square, value);
+    return gain - reply > 0 ? gain - reply : 0;
+}
+
+int32_t see_of_move(move_code move, const board *b) {
+    const int32_t from = square_from_index64[(move >> 6) & 63];
+    const int32_t to = square_from_index64[move & 63];
+    const int32_t kind = move >> 14;
+    const int32_t mover = b->cell[from];
+    const int32_t colour = (mover & 3) - 1;
+    const int32_t opponent = colour ^ 1;
+
+    int32_t standing = mover;
+    if (kind == MOVE_KIND_PROMOTION) {
+        standing = promotion_flags[(move >> 12) & 3] | ((to >> 4) == 11 ? 1 : 2);
+    }
+    const int32_t value = piece_value[standing];
+
+    see_list lists[2];
+    lists[0].count = 0;
+    lists[1].count = 0;
+    const int32_t step = line_step[to - from + 119];
+    if (step != 0) {
+        see_add_xray(lists, b, from, step);
+    }
+    int32_t gain = piece_value[b->cell[to]];
+    if (kind == MOVE_KIND_PROMOTION) {
+        gain += value - 100;
+    } else if (kind == MOVE_KIND_EN_PASSANT) {
+        gain += 100;
+        // The taken pawn stays on the board; the file it opens is looked at from its square.
+        const int32_t victim = to ^ 16;
+        const int32_t file_step = to - victim;
+        see_add_xray(lists, b, victim, file_step);
+    }
+    see_collect_attackers(&lists[opponent], b, to, opponent);
+    if (lists[opponent].count == 0) {
+        return gain;
+    }
+    see_list *own = &lists[colour];
+    see_collect_attackers(own, b, to, colour);
+    for (int32_t i = 0; i < own->count; ++i) {
+        if (own->squares[i] == from) {
+            for (int32_t j = i + 1; j < own->count; ++j) {
+                own->squares[j - 1] = own->squares[j];
+            }
+            --own->count;
+            break;
+        }
+    }
+    return gain - see_exchange(lists, b, opponent, to, value);
+}
+
+int32_t see_of_square(const board *b, int32_t square, int32_t colour) {
+    see_list lists[2];
+    lists[colour].count = 0;
+    see_collect_attackers(&lists[colour], b, square, colour);
+    if (lists[colour].count == 0) {
+        return 0;
+    }
+    lists[colour ^ 1].count = 0;
+    see_collect_attackers(&lists[colour ^ 1], b, square, colour ^ 1);
+    return see_exchange(lists, b, colour, square, piece_value[b->cell[square]]);
+}

@@ -1,0 +1,57 @@
+#include "support/position_setup.h"
+
+#include "board/attack.h"
+#include "board/evasion.h"
+#include "board/fen.h"
+#include "board/geometry.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+
+void test_all_board_tables_ready() {
+    static bool built = false;
+    if (built) {
+        return;
+    }
+    built = true;
+    square_tables_init();
+    piece_tables_init();
+    piece_values_init();
+    attack_distance_init();
+    attack_tables_init();
+    makemove_castle_masks_init();
+    key_table_check();
+    key_castle_table_init();
+}
+
+void test_set_fen(board *b, const char *fen) {
+    test_all_board_tables_ready();
+    board_from_fen(b, fen);
+}
+
+std::string test_move_text(move_code move) {
+    char text[MOVE_TEXT_SIZE];
+    move_write_text(move, text, sizeof text);
+    return text;
+}
+
+std::string test_moves_text(const move_list *list) {
+    std::string result;
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (i > 0) {
+            result += ' ';
+        }
+        result += test_move_text(list->moves[i]);
+    }
+    return result;
+}
+
+move_code test_legal_move(board *b, const std::string &text) {
+    move_list list;
+    movegen_legal_moves(&list, b);
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (test_move_text(list.moves[i]) == text) {
+            return list.moves[i];
+        }
+    }
+    return MOVE_NONE;
+}
