@@ -1,0 +1,116 @@
+#pragma once
+// Start-up and option helpers shared by the evaluation tests.
+#include <cstdint>
+#include <string>
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/geometry.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "eval/pst.h"
+#include "eval/weights.h"
+#include "platform/options.h"
+
+// The fixed tables as main builds them, then the tables of the deferred initialisation.
+inline void evaluation_start() {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    option_load_defaults();
+    square_tables_init();
+    piece_tables_init();
+    pawn_bit_tables_init();
+    piece_values_init();
+    attack_distance_init();
+    attack_tables_init();
+    makemove_castle_masks_init();
+    key_castle_table_init();
+    pawn_setup();
+    pawn_tables_create();
+    material_setup();
+    material_tables_create();
+    pst_build();
+    eval_setup_tables();
+}
+
+// The re-reads that follow every "setoption"; the hash tables are emptied as well, since their
+// entries keep the scores of the weights they were computed with.
+inline void evaluation_reread() {
+    pawn_read_options();
+    material_read_options();
+    pst_build();
+    eval_read_options();
+    pawn_table_reset(0);
+    material_table_reset(0);
+}
+
+inline void evaluation_set_option(const char *name, const char *value) {
+    option_store(name, value);
+    evaluation_reread();
+}
+
+inline void evaluation_defaults() {
+    option_load_defaults();
+    evaluation_reread();
+}
+
+// The position mirrored top to bottom with the colours, the side to move, the castling rights
+// and the en-passant square swapped: its evaluation must equal the original's.
+inline std::string evaluation_flip_fen(const std::string &fen) {
+    std::string fields[6];
+    int32_t n = 0;
+    for (char ch : fen) {
+        if (ch == ' ') {
+            if (n < 5)
+                n++;
+            continue;
+        }
+        fields[n] += ch;
+    }
+    std::string ranks[8];
+    int32_t r = 0;
+    for (char ch : fields[0]) {
+        if (ch == '/')
+            r++;
+        else if (r < 8)
+            ranks[r] += ch;
+    }
+    auto swap_case = [](char ch) {
+        if (ch >= 'a' && ch <= 'z')
+            return static_cast<char>(ch - 'a' + 'A');
+        if (ch >= 'A' && ch <= 'Z')
+            return static_cast<char>(ch - 'A' + 'a');
+        return ch;
+    };
+    std::string out;
+    for (int32_t i = 7; i >= 0; i--) {
+        for (char ch : ranks[i])
+            out += swap_case(ch);
+        if (i > 0)
+            out += '/';
+    }
+    out += fields[1] == "w" ? " b " : " w ";
+    if (fields[2].empty() || fields[2] == "-") {
+        out += "-";
+    } else {
+        // Keep the K, Q, k, q order the FEN reader expects.
+        std::string rights;
+        for (char want : std::string("KQkq"))
+            if (fields[2].find(swap_case(want)) != std::string::npos)
+                rights += want;
+        out += rights;
+    }
+    out += ' ';
+    if (fields[3].size() == 2)
+        out += std::string(1, fields[3][0]) + (fields[3][1] == '3' ? "6" : "3");
+    else
+        out += "-";
+    out += ' ' + (fields[4].empty() ? std::string("0") : fields[4]);
+    out += ' ' + (fields[5].empty() ? std::string("1") : fields[5]);
+    return out;
+}
