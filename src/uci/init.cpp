@@ -1,5 +1,8 @@
 #include "uci/init.h"
 
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "eval/pst.h"
 #include "eval/weights.h"
 #include "platform/console.h"
 #include "platform/options.h"
@@ -25,6 +28,10 @@ static int32_t uci_thread_count() {
 //   pst_build();
 //   eval_read_options();
 static void uci_reread_options() {
+    pawn_read_options();
+    material_read_options();
+    //   book_reload();
+    pst_build();
     eval_read_options();
 }
 
@@ -34,9 +41,11 @@ void uci_late_init() {
     // Then, as the modules come, in this order:
     //   book_reload();
     //   ttable_create(&shared_ttable);          sized from "Hash"
-    //   pawn_setup(); pawn_tables_create();
-    //   material_setup(); material_tables_create();
-    //   pst_build();
+    pawn_setup();
+    pawn_tables_create();
+    material_setup();
+    material_tables_create();
+    pst_build();
     eval_setup_tables();
     //   output_lock set-up (Windows builds)
     current_request.workers_quit.store(false, std::memory_order_release);
@@ -61,9 +70,12 @@ void uci_set_option(char *line) {
         }
         if (engine_ready && text_equal_nocase(name, "Number of Threads") &&
             option_int("Number of Threads") != active_threads) {
-            // thread_retire_workers(); pawn_tables_destroy(); material_tables_destroy();
+            // thread_retire_workers();
+            pawn_tables_destroy();
+            material_tables_destroy();
             active_threads = uci_thread_count();
-            // pawn_tables_create(); material_tables_create();
+            pawn_tables_create();
+            material_tables_create();
             search_reset();
             // thread_start_workers();
         }
