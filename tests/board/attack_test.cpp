@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "board/fen.h"
+
 #include "support/board_setup.h"
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -241,6 +244,72 @@ TEST_F(AttackTest, KingZoneWalksStayInsideTheTables) {
         }
     }
     SUCCEED();
+}
+
+// The colour-flipped twin: ranks mirrored, colours and side to move swapped.
+std::string flipped_fen(const char *fen) {
+    std::string text(fen);
+    const size_t blank = text.find(' ');
+    std::string placement = text.substr(0, blank);
+    std::string ranks[8];
+    int r = 0;
+    for (char c : placement) {
+        if (c == '/') {
+            ++r;
+        } else {
+            const unsigned char u = static_cast<unsigned char>(c);
+            ranks[r] += static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
+        }
+    }
+    std::string out;
+    for (int i = 7; i >= 0; --i) {
+        out += ranks[i];
+        out += i > 0 ? "/" : "";
+    }
+    out += text[blank + 1] == 'w' ? " b - - 0 1" : " w - - 0 1";
+    return out;
+}
+
+square_id flipped(square_id s) {
+    return s ^ 0xF0; // rank r becomes rank 15 - r, so 4..11 map onto 11..4
+}
+
+TEST_F(AttackTest, ColourFlippedTwinsAgree) {
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "4k3/8/3N4/8/8/8/8/K3R3 b - - 0 1",
+    };
+    static board twin;
+    for (const char *fen : fens) {
+        board_from_fen(&b, fen);
+        const std::string other = flipped_fen(fen);
+        board_from_fen(&twin, other.c_str());
+        for (int i = 0; i < 64; ++i) {
+            const square_id s = square_from_index64[i];
+            ASSERT_EQ(twin.cell[flipped(s)],
+                      b.cell[s] == 0 ? 0 : b.cell[s] ^ ((b.cell[s] & 12) ? 15 : 3));
+            for (int colour = 0; colour < 2; ++colour) {
+                EXPECT_EQ(attack_square_attacked(&b, s, colour),
+                          attack_square_attacked(&twin, flipped(s), colour ^ 1))
+                    << fen << " square " << s << " colour " << colour;
+            }
+            const piece_code man = b.cell[s];
+            if (man != 0 && (man & PIECE_FLAG_KING) == 0) {
+                const int colour = (man & 3) - 1;
+                EXPECT_EQ(attack_piece_pinned(&b, s, colour),
+                          attack_piece_pinned(&twin, flipped(s), colour ^ 1))
+                    << fen << " square " << s;
+            }
+        }
+        check_record mine, theirs;
+        attack_find_checkers(&mine, &b);
+        attack_find_checkers(&theirs, &twin);
+        ASSERT_EQ(mine.checker_count, theirs.checker_count) << fen;
+        EXPECT_TRUE(attack_checkers_valid(&mine));
+    }
 }
 
 } // namespace
