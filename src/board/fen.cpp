@@ -1,6 +1,7 @@
 #include "board/fen.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/attack.h"
 #include "board/keys.h"
@@ -160,6 +161,10 @@ void board_init_list(board *b) {
     for (int32_t &count : b->kind_count) {
         count = 0;
     }
+    // Whole lists cleared: making and unmaking only ever write zeros past a list's end, so
+    // a record after an unmake equals the one before the make byte for byte.
+    std::memset(b->piece_list, 0, sizeof b->piece_list);
+    std::memset(b->pawn_list, 0, sizeof b->pawn_list);
     for (int32_t c = 0; c < 2; ++c) {
         int32_t pieces = 0;
         for (int32_t i = 0; i < 64; ++i) {

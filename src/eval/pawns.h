@@ -31,7 +31,7 @@ extern int32_t passed_rank_curve[16];
 extern int32_t pawn_structure_weight;
 
 struct pawn_entry {
-    uint32_t key_high; // high half of the pawn_structure_key; 0 marks an empty slot
+    uint32_t key_high;     // high half of the pawn_structure_key; 0 marks an empty slot
     int16_t score_opening; // White minus Black, weighted
     int16_t score_endgame;
     uint8_t pawn_flags[2];     // 1: the colour has a pawn on its own second rank

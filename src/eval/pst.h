@@ -10,3 +10,13 @@ struct pst_pair {
 
 // [kind_index][64-index]; zero until built, written only between searches.
 extern pst_pair piece_square_value[12][64];
+
+// Factors out of 256 from "Piece Square Activity", "King Safety" and "Pawn Structure".
+extern int32_t pst_activity_weight;
+extern int32_t pst_king_weight;
+extern int32_t pst_pawn_weight;
+
+void pst_read_options();
+
+// Rebuilds piece_square_value whole from the current option weights.
+void pst_build();

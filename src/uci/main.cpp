@@ -3,6 +3,7 @@
 #include "board/geometry.h"
 #include "board/keys.h"
 #include "board/makemove.h"
+#include "eval/pawns.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "uci/loop.h"
@@ -30,7 +31,7 @@ int main() {
     // The fixed tables, in this order; the rest are added as their modules come.
     square_tables_init();
     piece_tables_init();
-    //   pawn_bit_tables_init();
+    pawn_bit_tables_init();
     piece_values_init();
     attack_distance_init();
     attack_tables_init();

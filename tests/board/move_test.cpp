@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/fen.h"
 #include "support/board_setup.h"
 
 namespace {
@@ -227,6 +228,84 @@ TEST_F(MoveTest, LongLinesAreCutAtWholeMovesInsideTheBuffer) {
     line_prepend(&longer, code_of(SQUARE_D2, SQUARE_D4), &line);
     EXPECT_TRUE(line_valid(&longer));
     EXPECT_EQ(longer.moves[MOVE_LINE_CAPACITY - 1], MOVE_NONE);
+}
+
+constexpr const char *start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+struct parse_case {
+    const char *fen;
+    const char *text;
+    const char *expected; // the text the code writes back, "" for MOVE_NONE
+    int kind;
+};
+
+// Kinds come from the position, and a code gets a special kind only where making it is sound.
+const parse_case parse_cases[] = {
+    {start, "e1g1", "e1g1", MOVE_KIND_CASTLE}, // the squares between are not looked at
+    {start, "e2e4", "e2e4", MOVE_KIND_NORMAL},
+    {start, "e2e4\r", "", 0}, // any fifth character but a promotion letter is malformed
+    {start, "e7e8Q", "", 0},
+    {start, "e2e9", "", 0},
+    {start, "e2", "", 0},
+    {start, "", "", 0},
+    {start, "i2i4", "", 0},
+    {start, "e2e4q", "", 0}, // a letter for a move that does not promote
+    {start, "g1f3q", "", 0},
+    {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", "a7a8q", MOVE_KIND_PROMOTION},
+    {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8qx", "a7a8q", MOVE_KIND_PROMOTION},
+    {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", "a7a8n", MOVE_KIND_PROMOTION},
+    {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", "", 0},  // a promotion needs its letter
+    {"4k3/P7/8/8/8/8/8/4K3 b - - 0 1", "a7a8q", "", 0}, // not the side to move's pawn
+    {"4k3/8/8/8/8/8/p7/4K3 b - - 0 1", "a2a1r", "a2a1r", MOVE_KIND_PROMOTION},
+    {"4k3/8/8/8/8/8/p7/4K3 b - - 0 1", "a2b1b", "a2b1b", MOVE_KIND_PROMOTION},
+    {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", "a2a1q", "", 0}, // a white pawn's last rank is the 8th
+    {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "a1a8q", "", 0}, // only pawns promote
+    {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", "e5d6", "e5d6",
+     MOVE_KIND_EN_PASSANT},
+    {"rnbqkbnr/ppp1pppp/8/3pN3/8/8/PPPP1PPP/RNBQKB1R w KQkq - 0 3", "e5d6", "e5d6",
+     MOVE_KIND_NORMAL},
+    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "e5d6", MOVE_KIND_EN_PASSANT},
+    {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "e5d6", "e5d6", MOVE_KIND_NORMAL},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "e1g1", MOVE_KIND_CASTLE},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", "e1c1", MOVE_KIND_CASTLE},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "e1g1", "e1g1", MOVE_KIND_NORMAL},  // right gone
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e8g8", "e8g8", MOVE_KIND_NORMAL}, // not to move
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "e8c8", MOVE_KIND_CASTLE},
+    {"4k3/8/8/8/8/8/8/R2K3R w - - 0 1", "d1f1", "d1f1", MOVE_KIND_NORMAL}, // not from home
+};
+
+TEST_F(MoveTest, ParseText) {
+    static board b;
+    for (const parse_case &c : parse_cases) {
+        board_from_fen(&b, c.fen);
+        const move_code m = move_parse_text(c.text, &b);
+        if (*c.expected == '\0') {
+            EXPECT_EQ(m, MOVE_NONE) << c.fen << " " << c.text;
+            continue;
+        }
+        EXPECT_EQ(text_of(m), c.expected) << c.fen << " " << c.text;
+        EXPECT_EQ(move_kind(m), c.kind) << c.fen << " " << c.text;
+    }
+}
+
+TEST_F(MoveTest, BoardPredicates) {
+    static board b;
+    board_from_fen(&b, "r3k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    const move_code ep = move_parse_text("e5d6", &b);
+    const move_code push = move_parse_text("e5e6", &b);
+    const move_code promote = move_parse_text("b7b8q", &b);
+    const move_code take = move_parse_text("b7a8n", &b);
+    EXPECT_TRUE(move_captures(ep, &b));
+    EXPECT_TRUE(move_tactical(ep, &b));
+    EXPECT_EQ(move_captured_piece(ep, &b), PIECE_BLACK_PAWN);
+    EXPECT_FALSE(move_captures(push, &b));
+    EXPECT_FALSE(move_tactical(push, &b));
+    EXPECT_EQ(move_captured_piece(push, &b), PIECE_EMPTY);
+    EXPECT_FALSE(move_captures(promote, &b));
+    EXPECT_TRUE(move_tactical(promote, &b));
+    EXPECT_TRUE(move_captures(take, &b));
+    EXPECT_EQ(move_captured_piece(take, &b), PIECE_BLACK_ROOK);
+    EXPECT_TRUE(move_underpromotes(take));
 }
 
 } // namespace

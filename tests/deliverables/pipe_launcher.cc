@@ -21,24 +21,26 @@ struct relay_ends {
     bool close_to_at_end; // the program's stdin: its end of input is ours
 };
 
+bool write_all(HANDLE to, const char *bytes, DWORD count) {
+    while (count > 0) {
+        DWORD put = 0;
+        if (!WriteFile(to, bytes, count, &put, nullptr) || put == 0) {
+            return false;
+        }
+        bytes += put;
+        count -= put;
+    }
+    return true;
+}
+
 DWORD WINAPI relay_run(LPVOID argument) {
     const relay_ends *ends = static_cast<const relay_ends *>(argument);
     char buffer[4096];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(ends->from, buffer, sizeof buffer, &got, nullptr) || got == 0) {
-            break;
-        }
-        DWORD offset = 0;
-        while (offset < got) {
-            DWORD put = 0;
-            if (!WriteFile(ends->to, buffer + offset, got - offset, &put, nullptr) || put == 0) {
-                goto done; // the reader has gone; nothing more can be delivered
-            }
-            offset += put;
-        }
+    DWORD got = 0;
+    // A failed write means the reader has gone: nothing more can be delivered.
+    while (ReadFile(ends->from, buffer, sizeof buffer, &got, nullptr) && got > 0 &&
+           write_all(ends->to, buffer, got)) {
     }
-done:
     if (ends->close_to_at_end) {
         CloseHandle(ends->to);
     }

@@ -142,7 +142,8 @@ def run_session(command, windows, steps):
     try:
         for number, word, rest in steps:
             deadline = time.monotonic() + step_seconds
-            where = f"step at line {number} ({word} {rest})".rstrip()
+            shown = rest if len(rest) <= 80 else rest[:80] + "..."
+            where = f"step at line {number} ({word} {shown})".rstrip()
             try:
                 if word == "timeout":
                     step_seconds = float(rest)
@@ -175,7 +176,10 @@ def run_session(command, windows, steps):
                     # The reader drains what is left once the process has ended.
                     leftover = []
                     while True:
-                        line = engine.lines.get(timeout=10)
+                        try:
+                            line = engine.lines.get(timeout=10)
+                        except queue.Empty:
+                            raise SessionFailure("output still open after the engine ended")
                         if line is None:
                             break
                         leftover.append(line)
