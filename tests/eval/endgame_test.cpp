@@ -153,6 +153,16 @@ constexpr rule_case rule_cases[] = {
     {"1K6/P7/8/8/8/8/8/q6k w - - 0 1", 0, true},
     {"1K6/P7/8/8/8/8/8/q1k5 w - - 0 1", 0, true},
     {"1K6/P7/2k5/8/8/8/8/q7 w - - 0 1", 0, false},
+    // Pawn on c7: the king in front, or beside it with the queen's line through the pawn.
+    {"2K5/2P5/8/8/8/8/8/q6k w - - 0 1", 0, true},
+    {"2K5/2P5/8/8/6k1/8/8/q7 w - - 0 1", 0, false},
+    {"1K6/2P5/8/4qk2/8/8/8/8 w - - 0 1", 0, false},
+    {"1K6/2P5/8/5k2/4q3/8/8/8 w - - 0 1", 0, true},
+    // Pawn against rook: the king beside the pawn, or two files off with the rook between.
+    {"8/8/1KP5/8/8/8/8/r6k w - - 0 1", 0, true},
+    {"8/8/1KP1k3/8/8/8/8/r7 w - - 0 1", 0, false},
+    {"8/8/8/K1P5/8/8/8/1r5k b - - 0 1", 0, true},
+    {"8/8/8/K1P5/8/8/8/3r3k b - - 0 1", 0, false},
     // The same for Black's pawn.
     {"Q6K/8/8/8/8/8/p7/1k6 b - - 0 1", 1, true},
     {"Q7/8/8/8/8/2K5/p7/1k6 b - - 0 1", 1, false},
