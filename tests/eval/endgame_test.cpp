@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
+#include "board/attack.h"
 #include "eval/eval_fixture.h"
 
 namespace {
@@ -174,6 +177,104 @@ TEST(EndgameRules, CasesOfTheRules) {
         auto b = eval_fixture_board(c.fen);
         EXPECT_EQ(rule_says_draw(b.get(), c.colour), c.draw) << c.fen;
     }
+}
+
+// A placement of men by 64-index, as FEN placement text.
+std::string placement_fen(const char *cells) {
+    std::string fen;
+    for (int32_t r = 7; r >= 0; --r) {
+        int32_t empty = 0;
+        for (int32_t f = 0; f < 8; ++f) {
+            char ch = cells[r * 8 + f];
+            if (!ch) {
+                ++empty;
+                continue;
+            }
+            if (empty)
+                fen += static_cast<char>('0' + empty);
+            empty = 0;
+            fen += ch;
+        }
+        if (empty)
+            fen += static_cast<char>('0' + empty);
+        if (r)
+            fen += '/';
+    }
+    return fen;
+}
+
+// Whether the men of a colour attack the other king: a position with that colour to move could
+// not be set up.
+bool attacks_other_king(const char *cells, int32_t colour) {
+    auto b = std::make_unique<board>();
+    board_reset(b.get());
+    int32_t n = 0, king = 0;
+    for (int32_t i = 0; i < 64; ++i) {
+        if (!cells[i])
+            continue;
+        int32_t code = piece_from_letter(cells[i]);
+        b->cell[square_from_index64[i]] = code;
+        if ((code & (colour + 1)) && !(code & 12))
+            b->piece_list[colour][n++] = square_from_index64[i];
+        if (code == (128 | ((colour ^ 1) + 1)))
+            king = square_from_index64[i];
+    }
+    b->piece_list[colour][n] = 0;
+    return attack_square_attacked(b.get(), king, colour);
+}
+
+// The rules answer alike for a position with White's pawn and its colour-flipped twin with
+// Black's pawn, either side to move.
+TEST(EndgameRules, ColourFlippedTwinsAgree) {
+    eval_fixture_defaults();
+    const char *endings[] = {"KPkq", "KPkr", "KPkb", "KPkn", "KNPk", "KRPkr", "KBPkb"};
+    std::mt19937 rng(3);
+    int32_t compared = 0, draws = 0;
+    for (const char *men : endings) {
+        for (int32_t n = 0; n < 3000; ++n) {
+            char cells[64] = {};
+            bool ok = true;
+            for (const char *m = men; *m && ok; ++m) {
+                int32_t sq = static_cast<int32_t>(rng() % 64);
+                if (*m == 'P')
+                    sq = 8 + static_cast<int32_t>(rng() % 48);
+                if (cells[sq])
+                    ok = false;
+                else
+                    cells[sq] = *m;
+            }
+            int32_t wk = -1, bk = -1;
+            for (int32_t i = 0; i < 64; ++i) {
+                if (cells[i] == 'K')
+                    wk = i;
+                if (cells[i] == 'k')
+                    bk = i;
+            }
+            if (!ok || (std::abs((wk & 7) - (bk & 7)) <= 1 && std::abs((wk >> 3) - (bk >> 3)) <= 1))
+                continue;
+            char flipped[64] = {};
+            for (int32_t i = 0; i < 64; ++i)
+                if (cells[i])
+                    flipped[i ^ 56] =
+                        static_cast<char>(std::isupper(static_cast<unsigned char>(cells[i]))
+                                              ? std::tolower(static_cast<unsigned char>(cells[i]))
+                                              : std::toupper(static_cast<unsigned char>(cells[i])));
+            for (int32_t stm = 0; stm < 2; ++stm) {
+                if (attacks_other_king(cells, stm))
+                    continue;
+                std::string fen = placement_fen(cells) + (stm ? " b - - 0 1" : " w - - 0 1");
+                std::string twin = placement_fen(flipped) + (stm ? " w - - 0 1" : " b - - 0 1");
+                auto b = eval_fixture_board(fen.c_str());
+                auto t = eval_fixture_board(twin.c_str());
+                bool draw = rule_says_draw(b.get(), 0);
+                ASSERT_EQ(draw, rule_says_draw(t.get(), 1)) << fen << " / " << twin;
+                ++compared;
+                draws += draw;
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(draws, compared / 20);
 }
 
 // King and pawn against king, solved exactly by retrograde iteration: White has the pawn.
