@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -62,6 +63,42 @@ TEST(EvaluateTool, BadFenGetsTheEngineFatalMessage) {
     const run_result illegal = run_evaluate("'8/8/8/8/8/8/8/8 w - - 0 1'");
     EXPECT_EQ(illegal.status, 1);
     EXPECT_EQ(illegal.output, "board_init_list(): illegal position\n");
+}
+
+} // namespace
+
+namespace {
+
+// Option texts far outside the announced limits are clamped where they are read: the
+// evaluation stays within its bounds (and, in the sanitizer build, without any overflow).
+TEST(EvaluateTool, ExtremeOptionTextsStayWithinBounds) {
+    const char *names[] = {"Material",
+                           "Piece Activity",
+                           "Piece Square Activity",
+                           "King Safety",
+                           "Pawn Structure",
+                           "Passed Pawns",
+                           "Quon Lazy Eval Margin",
+                           "Quon Lazy Eval Mobility Margin",
+                           "Quon Exchange Bonus",
+                           "Quon King Pawn Endgame Bonus",
+                           "Quon Rook Pawn Endgame Penalty"};
+    const char *values[] = {"99999999999999999999", "-99999999999999999999", "2147483647"};
+    const char *fens[] = {"'QQQQQQQQ/Q7/8/8/n7/nn5R/8/k1BBKNNR b - - 0 1'",
+                          "'r2q1rk1/1b2bppp/p3pn2/1p6/3P4/P1NB1N2/1P3PPP/R2Q1RK1 w - - 0 1'"};
+    for (const char *value : values) {
+        std::string options;
+        for (const char *name : names)
+            options += std::string("--option '") + name + "=" + value + "' ";
+        for (const char *fen : fens) {
+            const run_result r = run_evaluate(options + fen);
+            ASSERT_EQ(r.status, 0) << r.output;
+            ASSERT_EQ(r.output.compare(0, 5, "eval "), 0) << r.output;
+            const long score = std::strtol(r.output.c_str() + 5, nullptr, 10);
+            EXPECT_LE(score, 29744) << value << " " << fen;
+            EXPECT_GE(score, -29744) << value << " " << fen;
+        }
+    }
 }
 
 } // namespace
