@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/attack.h"
+#include "board/evasion.h"
 #include "board/fen.h"
 #include "board/geometry.h"
 #include "board/keys.h"
@@ -61,6 +62,35 @@ long long bench_pass(int32_t rounds, int32_t alpha, int32_t beta, const char *la
     return checksum;
 }
 
+// Every child of every position, made, evaluated and unmade as a search would: the material and
+// pawn tables now see new keys too. The time includes making and unmaking; the move lists are built
+// before the clock starts.
+long long bench_children(int32_t rounds) {
+    static move_list lists[bench_count];
+    double evaluations = 0;
+    for (int32_t i = 0; i < bench_count; i++)
+        movegen_legal_moves(&lists[i], &bench_boards[i]);
+    long long checksum = 0;
+    const double started = now_real();
+    for (int32_t r = 0; r < rounds; r++) {
+        for (int32_t i = 0; i < bench_count; i++) {
+            board *b = &bench_boards[i];
+            const move_list *list = &lists[i];
+            for (int32_t k = 0; k < list->count; k++) {
+                undo_record undo;
+                makemove_apply(b, list->moves[k], &undo);
+                checksum += eval_position(b, -30000, 30000, 0);
+                makemove_revert(b, list->moves[k], &undo);
+            }
+            evaluations += list->count;
+        }
+    }
+    const double seconds = now_real() - started;
+    printf("%-12s evaluations %.0f time %.0f ms eps %.0f checksum %lld\n", "children", evaluations,
+           seconds * 1000.0, seconds > 0 ? evaluations / seconds : 0.0, checksum);
+    return checksum;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -73,5 +103,6 @@ int main(int argc, char **argv) {
     // A full window runs every term; a null window around 0 lets the lazy exits work.
     bench_pass(rounds, -30000, 30000, "full-window");
     bench_pass(rounds, -1, 0, "null-window");
+    bench_children(rounds / 20);
     return 0;
 }
