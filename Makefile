@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all build run test sanitize test-sanitize clean bench-eval deliverables test-deliverables install-deps
+.PHONY: all build run test sanitize test-sanitize clean bench-eval bench-perft deliverables test-deliverables install-deps
 
 all: build
 
@@ -16,6 +16,10 @@ run: build
 
 test: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+
+# Perft nodes per second over the published positions, beside stockfish's "go perft".
+bench-perft: build
+	python3 tools/bench_perft.py ./$(RELEASE)/perft
 
 # Evaluations per second over a fixed set of positions (a benchmark, not a test).
 bench-eval: build

@@ -320,10 +320,52 @@ void movegen_legal_moves(move_list *list, board *b) {
         return;
     }
     movegen_pseudo_moves(list, b);
+    // The filter is legal_keeps_king_safe, with the pins found once for the whole list rather
+    // than walked again for every move of a pinned man.
+    const int32_t side = b->side_to_move;
+    const int32_t enemy_flag = 2 - side;
+    const int32_t king = b->piece_list[side][0];
+    const int32_t *cell = b->cell;
+    int32_t pinned_square[8];
+    int32_t pinned_line[8];
+    int32_t pinned_count = 0;
+    for (const int32_t *d = king_steps; *d != 0; ++d) {
+        int32_t w = king + *d;
+        while (cell[w] == 0) {
+            w += *d;
+        }
+        if ((cell[w] & (side + 1)) == 0) {
+            continue;
+        }
+        const int32_t man = w;
+        w += *d;
+        while (cell[w] == 0) {
+            w += *d;
+        }
+        if ((cell[w] & enemy_flag) && (cell[w] & step_slider_mask[*d + 17])) {
+            pinned_square[pinned_count] = man;
+            pinned_line[pinned_count] = -*d;
+            ++pinned_count;
+        }
+    }
     int32_t kept = 0;
     for (int32_t i = 0; i < list->count; ++i) {
         const move_code move = list->moves[i];
-        if (legal_keeps_king_safe(move, b)) {
+        const int32_t from = square_from_index64[(move >> 6) & 63];
+        bool safe = true;
+        if ((move >> 14) == MOVE_KIND_EN_PASSANT) {
+            safe = legal_keeps_king_safe(move, b);
+        } else if (from == king) {
+            safe = !attack_square_attacked(b, square_from_index64[move & 63], side ^ 1);
+        } else {
+            for (int32_t p = 0; p < pinned_count; ++p) {
+                if (pinned_square[p] == from) {
+                    safe = line_step[king - square_from_index64[move & 63] + 119] == pinned_line[p];
+                    break;
+                }
+            }
+        }
+        if (safe) {
             list->moves[kept] = move;
             list->values[kept] = list->values[i];
             ++kept;
