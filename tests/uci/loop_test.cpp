@@ -1,6 +1,14 @@
-// The command loop driven through real pipes, as a GUI drives it.
+// The command loop driven through real pipes, as a GUI drives it, and its state rules driven
+// in-process.
+#include "platform/options.h"
+#include "search/records.h"
+#include "support/fed_input.h"
+#include "support/position_setup.h"
 #include "support/uci_session.h"
+#include "uci/loop.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -254,6 +262,108 @@ TEST(LoopSession, StateCommandsBeforeAndAfterTheDeferredSetUp) {
     ASSERT_EQ(lines.size(), 32u);
     EXPECT_EQ(lines.front(), "option name Hash type spin default 2 min 4 max 1024");
     EXPECT_EQ(lines.back(), "option name Number of Threads type spin default 0 min 1 max 16");
+}
+
+} // namespace
+
+// The state rules, driven in-process through the handler itself, with the search played by the
+// test: what a controller may send while a search runs or a result is held must change nothing.
+namespace {
+
+enum busy_state { BUSY_SEARCHING, BUSY_HOLDING };
+
+void enter_busy_state(busy_state state) {
+    option_load_defaults();
+    test_all_board_tables_ready();
+    engine_ready = false;
+    search_running = state == BUSY_SEARCHING;
+    result_withheld = state == BUSY_HOLDING;
+    stop_awaited = state == BUSY_SEARCHING;
+    search_reset();
+}
+
+// Each line would end the process, replace the position or change an option if it were not
+// dropped; none may run the deferred set-up either.
+constexpr const char *dropped_while_busy = "go depth\n"
+                                           "go infinite\n"
+                                           "position fen no such position\n"
+                                           "position startpos moves e2e4\n"
+                                           "setoption name Hash value 99\n"
+                                           "ucinewgame\n"
+                                           "debug on\n"
+                                           "isready\n";
+
+void expect_busy_lines_dropped(busy_state state) {
+    enter_busy_state(state);
+    board before = current_request.root_board;
+    fed_input input;
+    fed_input_open(&input);
+    fed_input_send(&input, dropped_while_busy);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 8; i++) {
+        uci_handle_line();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "readyok\n");
+    EXPECT_FALSE(engine_ready) << "the deferred set-up ran while busy";
+    EXPECT_STREQ(option_get("Hash"), "16");
+    EXPECT_EQ(memcmp(&before, &current_request.root_board, sizeof before), 0);
+    EXPECT_EQ(search_running, state == BUSY_SEARCHING);
+    EXPECT_EQ(result_withheld, state == BUSY_HOLDING);
+    fed_input_close(&input);
+}
+
+TEST(LoopStates, SearchingDropsEveryStateChangingCommand) {
+    expect_busy_lines_dropped(BUSY_SEARCHING);
+}
+
+TEST(LoopStates, HoldingDropsEveryStateChangingCommand) {
+    expect_busy_lines_dropped(BUSY_HOLDING);
+}
+
+TEST(LoopStates, StopReachesEveryActiveThreadAndNoOther) {
+    enter_busy_state(BUSY_SEARCHING);
+    int32_t threads = thread_cap > 1 ? thread_cap - 1 : 1;
+    active_threads = threads;
+    search_reset();
+    fed_input input;
+    fed_input_open(&input);
+    fed_input_send(&input, "stop\n");
+    testing::internal::CaptureStdout();
+    uci_handle_line();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (int32_t t = 0; t < thread_cap; t++) {
+        EXPECT_EQ(thread_controls[t].stop_requested.load(), t < threads) << "thread " << t;
+    }
+    EXPECT_FALSE(stop_awaited);
+    EXPECT_TRUE(search_running);
+    fed_input_close(&input);
+}
+
+TEST(LoopStates, StopOrPonderhitReleasesAHeldResult) {
+    for (const char *release : {"stop\n", "ponderhit\n"}) {
+        enter_busy_state(BUSY_HOLDING);
+        fed_input input;
+        fed_input_open(&input);
+        fed_input_send(&input, release);
+        uci_handle_line();
+        EXPECT_FALSE(result_withheld) << release;
+        EXPECT_FALSE(thread_controls[0].stop_requested.load()) << release;
+        fed_input_close(&input);
+    }
+}
+
+TEST(LoopStates, UciIsAnsweredInFullWhileSearching) {
+    enter_busy_state(BUSY_SEARCHING);
+    fed_input input;
+    fed_input_open(&input);
+    fed_input_send(&input, "uci\n");
+    testing::internal::CaptureStdout();
+    uci_handle_line();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("id name Quonrise 1.0 \nid author Varnel & Cie\noption name Hash ", 0), 0u);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 35);
+    EXPECT_EQ(out.substr(out.size() - 6), "uciok\n");
+    fed_input_close(&input);
 }
 
 } // namespace

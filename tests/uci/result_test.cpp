@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/options.h"
 #include "search/records.h"
+#include "support/fed_input.h"
 #include "uci/loop.h"
 
 #include <gtest/gtest.h>
@@ -10,35 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Feeds standard input from a pipe, as a controller does, while the test plays the search.
-struct fed_input {
-    int saved = -1;
-    int write_end = -1;
-};
-
-void fed_input_open(fed_input *input) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    // The input test looks at the descriptor: no byte may wait in a stream buffer.
-    platform_unbuffer_stdio();
-    input->saved = dup(0);
-    dup2(ends[0], 0);
-    close(ends[0]);
-    input->write_end = ends[1];
-}
-
-void fed_input_send(fed_input *input, const std::string &text) {
-    ASSERT_EQ(write(input->write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-}
-
-void fed_input_close(fed_input *input) {
-    if (input->write_end >= 0) {
-        close(input->write_end);
-    }
-    dup2(input->saved, 0);
-    close(input->saved);
-}
 
 void enter_search() {
     option_load_defaults();
