@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t FILE_A = 4;
 constexpr int32_t FILE_H = 11;
-constexpr int32_t G1 = 70, B1 = 69, G8 = 182, B8 = 181;
+constexpr int32_t G1 = 74, B1 = 69, G8 = 186, B8 = 181;
 constexpr int32_t WHITE_QUEEN_KIND = 8;
 
 // Index into the shelter rows: 0 without an own pawn at or in front of the king's rank.

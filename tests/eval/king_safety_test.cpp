@@ -76,6 +76,9 @@ TEST_F(KingSafetyTest, KingSafetyAddsShelterStormAndAttack) {
         {"k7/q7/1n6/6p1/8/8/5PPP/6K1 w - - 0 1", -(11 + 10) - 10, 0},
         // The shelter is the mean of where the king stands and the best square it may castle to.
         {"r3k2r/pppqpppp/8/8/8/8/PPP3PP/R3K2R w KQkq - 0 1", -(144 + 11) / 2, 0},
+        // King side only: the g-file square is judged (11), not the c-file one (144).
+        {"r2qk3/8/8/8/8/8/5PPP/4K2R w K - 0 1", -(108 + 11) / 2, 0},
+        {"4k2r/5ppp/8/8/8/8/8/R2QK3 b k - 0 1", 0, -(108 + 11) / 2},
     };
     for (const auto &c : cases) {
         board_from_fen(&b, c.fen);
