@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/options.h"
 #include "uci/init.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -34,18 +35,6 @@ constexpr const char *bench_fens[] = {
 constexpr int32_t bench_count = sizeof bench_fens / sizeof bench_fens[0];
 
 board bench_boards[bench_count];
-
-void build_fixed_tables() {
-    square_tables_init();
-    piece_tables_init();
-    pawn_bit_tables_init();
-    piece_values_init();
-    attack_distance_init();
-    attack_tables_init();
-    makemove_castle_masks_init();
-    key_table_check();
-    key_castle_table_init();
-}
 
 // One timed pass over every position with the given window; returns a checksum so that the
 // work cannot be optimised away.
@@ -96,7 +85,7 @@ long long bench_children(int32_t rounds) {
 int main(int argc, char **argv) {
     const int32_t rounds = argc > 1 ? std::atoi(argv[1]) : 200000;
     option_load_defaults();
-    build_fixed_tables();
+    startup_build_tables();
     uci_late_init();
     for (int32_t i = 0; i < bench_count; i++)
         board_from_fen(&bench_boards[i], bench_fens[i]);

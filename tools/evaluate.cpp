@@ -16,6 +16,7 @@
 #include "platform/options.h"
 #include "search/records.h"
 #include "uci/init.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -23,24 +24,11 @@ void usage() {
     fputs("usage: evaluate [--option NAME=VALUE ...] FEN\n", stderr);
 }
 
-// The fixed tables in the order the program builds them at start-up.
-void build_fixed_tables() {
-    square_tables_init();
-    piece_tables_init();
-    pawn_bit_tables_init();
-    piece_values_init();
-    attack_distance_init();
-    attack_tables_init();
-    makemove_castle_masks_init();
-    key_table_check();
-    key_castle_table_init();
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
     option_load_defaults();
-    build_fixed_tables();
+    startup_build_tables();
 
     std::string fen;
     for (int32_t i = 1; i < argc; i++) {

@@ -12,19 +12,9 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/move.h"
+#include "uci/startup.h"
 
 namespace {
-
-void tables_init() {
-    square_tables_init();
-    piece_tables_init();
-    piece_values_init();
-    attack_distance_init();
-    attack_tables_init();
-    makemove_castle_masks_init();
-    key_table_check();
-    key_castle_table_init();
-}
 
 // Long algebraic text of a move: two squares and an optional promotion letter.
 bool looks_like_move(const char *text) {
@@ -64,7 +54,7 @@ int main(int argc, char **argv) {
             fen += argv[next++];
         }
     }
-    tables_init();
+    startup_build_tables();
     static board b;
     board_from_fen(&b, fen.c_str());
     for (; next < argc; ++next) {

@@ -14,21 +14,11 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/move.h"
+#include "uci/startup.h"
 
 namespace {
 
 const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-void tables_init() {
-    square_tables_init();
-    piece_tables_init();
-    piece_values_init();
-    attack_distance_init();
-    attack_tables_init();
-    makemove_castle_masks_init();
-    key_table_check();
-    key_castle_table_init();
-}
 
 uint64_t perft(board *b, int depth) {
     move_list list;
@@ -69,7 +59,7 @@ int main(int argc, char **argv) {
     if (fen.empty()) {
         fen = start_fen;
     }
-    tables_init();
+    startup_build_tables();
     static board root;
     board_from_fen(&root, fen.c_str());
 

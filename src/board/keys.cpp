@@ -204,9 +204,6 @@ static_assert(zobrist_random[780] == 0xF8D626AAAF278509ULL, "last published entr
 
 zobrist_key castle_key_combo[16];
 
-// The table is data in the source; its ends are checked at compile time instead.
-void key_table_check() {}
-
 void key_castle_table_init() {
     for (int32_t r = 0; r < 16; ++r) {
         castle_key_combo[r] = key_castle_rights(r);

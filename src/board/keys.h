@@ -13,7 +13,6 @@ extern const zobrist_key zobrist_random[781];
 // castle_key_combo[r]: XOR of the castling entries of the bits of r.
 extern zobrist_key castle_key_combo[16];
 
-void key_table_check();
 void key_castle_table_init();
 
 zobrist_key key_compute_position(const board *b);

@@ -1,12 +1,8 @@
 // Program entry: prepares the process and the fixed tables, then runs the command loop.
-#include "board/attack.h"
-#include "board/geometry.h"
-#include "board/keys.h"
-#include "board/makemove.h"
-#include "eval/pawns.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "uci/loop.h"
+#include "uci/startup.h"
 
 #include <cstdio>
 
@@ -28,16 +24,7 @@ int main() {
     platform_seed_random();
     main_write_banner();
     option_load_defaults();
-    // The fixed tables, in this order; the rest are added as their modules come.
-    square_tables_init();
-    piece_tables_init();
-    pawn_bit_tables_init();
-    piece_values_init();
-    attack_distance_init();
-    attack_tables_init();
-    makemove_castle_masks_init();
-    key_table_check();
-    key_castle_table_init();
+    startup_build_tables();
     // Then the empty transposition table and no book:
     //   ttable_init(&shared_ttable);
     //   book_reset();

@@ -45,7 +45,7 @@ constexpr evasion_case evasion_cases[] = {
 TEST(EvasionTest, EvasionOrders) {
     for (const evasion_case &c : evasion_cases) {
         static board b;
-        test_set_fen(&b, c.fen);
+        test_board_from_fen(&b, c.fen);
         check_record checks;
         attack_find_checkers(&checks, &b);
         ASSERT_GT(checks.checker_count, 0) << c.fen;
@@ -59,7 +59,7 @@ TEST(EvasionTest, EvasionOrders) {
 
 TEST(EvasionTest, LegalMovesDropPinnedMovesAndKeepOrder) {
     static board b;
-    test_set_fen(&b, "4r2k/8/8/8/8/2N5/4B3/4K3 w - - 0 1");
+    test_board_from_fen(&b, "4r2k/8/8/8/8/2N5/4B3/4K3 w - - 0 1");
     move_list list;
     movegen_legal_moves(&list, &b);
     EXPECT_EQ(test_moves_text(&list), "e1d1 e1f1 e1d2 e1f2 c3b1 c3d1 c3a2 c3a4 c3e4 c3b5 c3d5");
@@ -69,7 +69,7 @@ TEST(EvasionTest, LegalMovesDropPinnedMovesAndKeepOrder) {
 // king; the capturing pawn itself is not pinned, so only making the move shows it.
 TEST(EvasionTest, EnPassantEvasionThatExposesTheKingIsNotLegal) {
     static board b;
-    test_set_fen(&b, "8/5b2/8/3pP3/2K5/8/8/k7 w - d6 0 1");
+    test_board_from_fen(&b, "8/5b2/8/3pP3/2K5/8/8/k7 w - d6 0 1");
     check_record checks;
     attack_find_checkers(&checks, &b);
     ASSERT_EQ(checks.checker_count, 1);
@@ -86,7 +86,7 @@ TEST(EvasionTest, EnPassantEvasionThatExposesTheKingIsNotLegal) {
     }
     // With every king move blocked the two en-passant captures are the only candidates, and
     // both open the diagonal: mate, though neither capturing pawn is pinned.
-    test_set_fen(&b, "8/5b2/8/1NPpP3/1PKP4/1PPP4/8/k7 w - d6 0 1");
+    test_board_from_fen(&b, "8/5b2/8/1NPpP3/1PKP4/1PPP4/8/k7 w - d6 0 1");
     attack_find_checkers(&checks, &b);
     ASSERT_EQ(checks.checker_count, 1);
     movegen_pseudo_evasions(&list, &b, &checks);
@@ -99,11 +99,11 @@ TEST(EvasionTest, EnPassantEvasionThatExposesTheKingIsNotLegal) {
 
 TEST(EvasionTest, AnyLegalEvasionStopsAtTheFirst) {
     static board b;
-    test_set_fen(&b, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    test_board_from_fen(&b, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
     check_record checks;
     attack_find_checkers(&checks, &b);
     EXPECT_FALSE(movegen_any_legal_evasion(&b, &checks));
-    test_set_fen(&b, "R5k1/6pp/8/8/8/8/8/6K1 b - - 0 1");
+    test_board_from_fen(&b, "R5k1/6pp/8/8/8/8/8/6K1 b - - 0 1");
     attack_find_checkers(&checks, &b);
     EXPECT_TRUE(movegen_any_legal_evasion(&b, &checks));
 }
@@ -136,7 +136,7 @@ constexpr quiet_check_case quiet_check_cases[] = {
 TEST(EvasionTest, QuietCheckOrders) {
     for (const quiet_check_case &c : quiet_check_cases) {
         static board b;
-        test_set_fen(&b, c.fen);
+        test_board_from_fen(&b, c.fen);
         move_list list;
         movegen_quiet_checks(&list, &b);
         EXPECT_EQ(test_moves_text(&list), c.moves) << c.fen;

@@ -103,7 +103,7 @@ constexpr legal_case legal_cases[] = {
 TEST(LegalTest, Cases) {
     for (const legal_case &c : legal_cases) {
         static board b;
-        test_set_fen(&b, c.fen);
+        test_board_from_fen(&b, c.fen);
         const move_code m = code(c.from, c.to, c.kind_bits);
         bool answer = false;
         switch (c.asked) {

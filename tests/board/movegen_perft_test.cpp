@@ -70,7 +70,7 @@ constexpr perft_case perft_cases[] = {
 TEST(MovegenPerftTest, PublishedCounts) {
     for (const perft_case &c : perft_cases) {
         static board b;
-        test_set_fen(&b, published_fens[c.position]);
+        test_board_from_fen(&b, published_fens[c.position]);
         EXPECT_EQ(perft(&b, c.depth), c.nodes)
             << published_fens[c.position] << " depth " << c.depth;
     }
@@ -346,7 +346,7 @@ std::vector<std::string> random_positions(int count) {
     uint32_t seed = 20261221;
     for (int i = 0; i < count; ++i) {
         static board b;
-        test_set_fen(&b, published_fens[i % 5]);
+        test_board_from_fen(&b, published_fens[i % 5]);
         seed = seed * 1664525u + 1013904223u;
         const int plies = 1 + static_cast<int>((seed >> 24) % 24);
         for (int p = 0; p < plies; ++p) {
@@ -389,7 +389,7 @@ TEST(MovegenPerftTest, ConsistencyWalk) {
     }
     for (const walk_case &c : cases) {
         static board b;
-        test_set_fen(&b, c.fen);
+        test_board_from_fen(&b, c.fen);
         walk(&b, c.depth, &stats);
         if (HasFatalFailure()) {
             break;
@@ -440,7 +440,7 @@ TEST(MovegenPerftTest, AgreesWithStockfishOnRandomPositions) {
     ASSERT_GE(answers.size(), fens.size());
     for (size_t i = 0; i < fens.size(); ++i) {
         static board b;
-        test_set_fen(&b, fens[i].c_str());
+        test_board_from_fen(&b, fens[i].c_str());
         std::map<std::string, uint64_t> ours;
         move_list legal;
         movegen_legal_moves(&legal, &b);

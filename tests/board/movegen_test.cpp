@@ -58,7 +58,7 @@ constexpr generation_case generation_cases[] = {
 TEST(MovegenTest, GenerationOrders) {
     for (const generation_case &c : generation_cases) {
         static board b;
-        test_set_fen(&b, c.fen);
+        test_board_from_fen(&b, c.fen);
         move_list list;
         list.count = 0;
         switch (c.gen) {
@@ -89,7 +89,7 @@ TEST(MovegenTest, PieceMovesToSkipsPinnedPiecesOnlyInLegalMode) {
     static board b;
     // The rook on e2 is pinned on the e-file; its move to e5 would stay on the file but the
     // evasion helper skips it in legal mode all the same.
-    test_set_fen(&b, "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1");
+    test_board_from_fen(&b, "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1");
     move_list list;
     list.count = 0;
     EXPECT_FALSE(movegen_add_piece_moves_to(&list, &b, SQUARE_E5, false, false));
@@ -100,7 +100,7 @@ TEST(MovegenTest, PieceMovesToSkipsPinnedPiecesOnlyInLegalMode) {
     EXPECT_TRUE(movegen_add_piece_moves_to(&list, &b, SQUARE_E5, false, true));
     EXPECT_EQ(list.count, 0);
     // Never a king or pawn move.
-    test_set_fen(&b, "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1");
+    test_board_from_fen(&b, "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1");
     EXPECT_FALSE(movegen_add_piece_moves_to(&list, &b, SQUARE_D3, false, true));
     EXPECT_FALSE(movegen_add_piece_moves_to(&list, &b, SQUARE_D1, false, true));
 }
@@ -109,7 +109,7 @@ TEST(MovegenTest, PieceMovesToSkipsPinnedPiecesOnlyInLegalMode) {
 // its last slot stays free for the sort's sentinel.
 TEST(MovegenTest, FullListTakesNoMoreThanItsCapacity) {
     static board b;
-    test_set_fen(&b, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    test_board_from_fen(&b, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     move_list list;
     for (int32_t start : {200, 240, 254, 255}) {
         list.count = start;

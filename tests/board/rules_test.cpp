@@ -30,7 +30,7 @@ constexpr draw_case fifty_move_cases[] = {
 TEST(RulesTest, FiftyMoveRule) {
     for (const draw_case &c : fifty_move_cases) {
         static board b;
-        test_set_fen(&b, c.fen);
+        test_board_from_fen(&b, c.fen);
         EXPECT_EQ(board_draw_by_rule(&b), c.drawn) << c.fen;
     }
 }
@@ -46,7 +46,7 @@ void play(board *b, const char *moves[], int count) {
 
 TEST(RulesTest, RepetitionAfterKnightsReturn) {
     static board b;
-    test_set_fen(&b, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    test_board_from_fen(&b, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const char *moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     play(&b, moves, 3);
     EXPECT_FALSE(board_draw_by_rule(&b));
@@ -71,7 +71,7 @@ TEST(RulesTest, RepetitionLooksBackEvenDistancesUpToTheClock) {
         {6, 5, false}, {8, 8, true}, {8, 2, false}, {4, 4, true},
     };
     for (const distance_case &c : cases) {
-        test_set_fen(&b, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 10 1");
+        test_board_from_fen(&b, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 10 1");
         b.halfmove_clock = c.clock;
         b.key_history[b.key_history_size - c.distance] = b.position_key;
         EXPECT_EQ(board_draw_by_rule(&b), c.drawn) << c.clock << " " << c.distance;
@@ -80,7 +80,7 @@ TEST(RulesTest, RepetitionLooksBackEvenDistancesUpToTheClock) {
 
 TEST(RulesTest, NullMoveHidesEarlierPositions) {
     static board b;
-    test_set_fen(&b, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    test_board_from_fen(&b, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const char *moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     play(&b, moves, 4);
     undo_record null_undo;
@@ -109,7 +109,7 @@ TEST(RulesTest, MateAndStalemate) {
         {"8/8/8/8/8/3Q4/PPn5/K3r2k w - - 0 1", true, true, false},
     };
     for (const end_case &c : cases) {
-        test_set_fen(&b, c.fen);
+        test_board_from_fen(&b, c.fen);
         EXPECT_EQ(board_in_check(&b), c.in_check) << c.fen;
         EXPECT_EQ(board_checkmated(&b), c.mated) << c.fen;
         EXPECT_EQ(board_stalemated(&b), c.stalemated) << c.fen;
@@ -118,7 +118,7 @@ TEST(RulesTest, MateAndStalemate) {
 
 TEST(RulesTest, MoverKingSafe) {
     static board b;
-    test_set_fen(&b, "4r2k/8/8/8/8/8/4B3/4K3 w - - 0 1");
+    test_board_from_fen(&b, "4r2k/8/8/8/8/8/4B3/4K3 w - - 0 1");
     const move_code m = test_legal_move(&b, "e1d1");
     ASSERT_NE(m, MOVE_NONE);
     undo_record undo;

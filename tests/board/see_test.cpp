@@ -47,7 +47,7 @@ move_code move_of(const board *b, const char *text) {
 TEST(SeeTest, Cases) {
     for (const see_case &c : see_cases) {
         static board b;
-        test_set_fen(&b, c.fen);
+        test_board_from_fen(&b, c.fen);
         static board before;
         before = b;
         EXPECT_EQ(see_of_move(move_of(&b, c.move), &b), c.value) << c.fen << " " << c.move;
@@ -57,17 +57,17 @@ TEST(SeeTest, Cases) {
 
 TEST(SeeTest, OfSquare) {
     static board b;
-    test_set_fen(&b, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1");
+    test_board_from_fen(&b, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1");
     EXPECT_EQ(see_of_square(&b, SQUARE_D5, COLOUR_WHITE), 325);
     EXPECT_EQ(see_of_square(&b, SQUARE_A3, COLOUR_WHITE), 0);
-    test_set_fen(&b, "4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1");
+    test_board_from_fen(&b, "4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1");
     EXPECT_EQ(see_of_square(&b, SQUARE_D5, COLOUR_WHITE), 225);
 }
 
 // Sixteen white men attack d5 at once, more than fifteen slots would hold.
 TEST(SeeTest, SixteenAttackersOfOneSquare) {
     static board b;
-    test_set_fen(&b, "7k/2N1N3/1NQQQN2/2QpK3/1NQQQN2/2N1N3/8/8 b - - 0 1");
+    test_board_from_fen(&b, "7k/2N1N3/1NQQQN2/2QpK3/1NQQQN2/2N1N3/8/8 b - - 0 1");
     see_list list;
     list.count = 0;
     see_collect_attackers(&list, &b, SQUARE_D5, COLOUR_WHITE);

@@ -14,6 +14,7 @@
 #include "eval/pst.h"
 #include "eval/weights.h"
 #include "platform/options.h"
+#include "uci/startup.h"
 
 // The fixed tables as main builds them, then the tables of the deferred initialisation.
 inline void evaluation_start() {
@@ -22,14 +23,7 @@ inline void evaluation_start() {
         return;
     started = true;
     option_load_defaults();
-    square_tables_init();
-    piece_tables_init();
-    pawn_bit_tables_init();
-    piece_values_init();
-    attack_distance_init();
-    attack_tables_init();
-    makemove_castle_masks_init();
-    key_castle_table_init();
+    startup_build_tables();
     pawn_setup();
     pawn_tables_create();
     material_setup();

@@ -6,6 +6,7 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "eval/pst.h"
+#include "uci/startup.h"
 
 void test_board_tables_ready() {
     static bool built = false;
@@ -13,14 +14,7 @@ void test_board_tables_ready() {
         return;
     }
     built = true;
-    square_tables_init();
-    piece_tables_init();
-    piece_values_init();
-    attack_distance_init();
-    attack_tables_init();
-    makemove_castle_masks_init();
-    key_table_check();
-    key_castle_table_init();
+    startup_build_tables();
 }
 
 void test_board_from_fen(board *b, const char *fen) {

@@ -7,27 +7,6 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 
-void test_all_board_tables_ready() {
-    static bool built = false;
-    if (built) {
-        return;
-    }
-    built = true;
-    square_tables_init();
-    piece_tables_init();
-    piece_values_init();
-    attack_distance_init();
-    attack_tables_init();
-    makemove_castle_masks_init();
-    key_table_check();
-    key_castle_table_init();
-}
-
-void test_set_fen(board *b, const char *fen) {
-    test_all_board_tables_ready();
-    board_from_fen(b, fen);
-}
-
 std::string test_move_text(move_code move) {
     char text[MOVE_TEXT_SIZE];
     move_write_text(move, text, sizeof text);

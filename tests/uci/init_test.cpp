@@ -15,7 +15,7 @@ namespace {
 
 void engine_idle_before_set_up() {
     option_load_defaults();
-    test_all_board_tables_ready();
+    test_board_tables_ready();
     engine_ready = false;
     search_running = false;
     result_withheld = false;

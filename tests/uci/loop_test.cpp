@@ -274,7 +274,7 @@ enum busy_state { BUSY_SEARCHING, BUSY_HOLDING };
 
 void enter_busy_state(busy_state state) {
     option_load_defaults();
-    test_all_board_tables_ready();
+    test_board_tables_ready();
     engine_ready = false;
     search_running = state == BUSY_SEARCHING;
     result_withheld = state == BUSY_HOLDING;

@@ -16,7 +16,7 @@ namespace {
 
 // Runs the command on a writable copy of the line, as the command loop hands it over.
 void set_position(const std::string &line) {
-    test_all_board_tables_ready();
+    test_board_tables_ready();
     static char buffer[70000];
     ASSERT_LT(line.size(), sizeof buffer);
     std::memcpy(buffer, line.c_str(), line.size() + 1);
