@@ -14,6 +14,7 @@ Session script, one step a line (blank lines and lines starting with # are skipp
     close             close the engine's standard input (end of input)
     exit STATUS       the engine must end with STATUS and write nothing more
     timeout SECONDS   time allowed for each later step (default 20)
+    only REGEX        run this session only for the deliverables whose name matches REGEX
 A trailing blank in TEXT or REGEX is easy to lose in an editor: write it as [ ] in a REGEX.
 """
 import argparse
@@ -55,16 +56,21 @@ def engine_command(name, program, launcher):
 
 
 def parse_script(path):
+    """The session's steps, and the pattern of the deliverables it is meant for."""
     steps = []
+    targets = ".*"
     for number, raw in enumerate(path.read_text().split("\n"), 1):
         if raw.strip() == "" or raw.lstrip().startswith("#"):
             continue
         word, _, rest = raw.partition(" ")
         known = ("send", "expect", "match", "lines", "until", "close", "exit", "timeout")
-        if word not in known:
+        if word == "only":
+            targets = rest
+        elif word in known:
+            steps.append((number, word, rest))
+        else:
             raise SystemExit(f"{path}:{number}: unknown step {word!r}")
-        steps.append((number, word, rest))
-    return steps
+    return targets, steps
 
 
 class Engine:
@@ -216,21 +222,25 @@ def main():
         windows = name != "engine-linux-arm"
         program = engine_program(name, arguments.dist)
         if not program.exists():
-            return name, [("-", f"missing program {program}", [], [])], 0.0
+            return name, [("-", f"missing program {program}", [], [])], 0, 0.0
         command = engine_command(name, program, arguments.launcher.resolve())
         started = time.monotonic()
         failures = []
-        for session, steps in sessions.items():
+        count = 0
+        for session, (targets, steps) in sessions.items():
+            if not re.fullmatch(targets, name):
+                continue
+            count += 1
             outcome = run_session(command, windows, steps)
             if outcome is not None:
                 failures.append((session, *outcome))
-        return name, failures, time.monotonic() - started
+        return name, failures, count, time.monotonic() - started
 
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=arguments.jobs) as pool:
-        for name, failures, seconds in pool.map(check, arguments.deliverables):
+        for name, failures, count, seconds in pool.map(check, arguments.deliverables):
             if not failures:
-                print(f"PASS {name} ({len(sessions)} sessions, {seconds:.1f} s)", flush=True)
+                print(f"PASS {name} ({count} sessions, {seconds:.1f} s)", flush=True)
                 continue
             failed.append(name)
             for session, failure, transcript, errors in failures:
