@@ -179,32 +179,18 @@ void material_setup() {
 
 void material_tables_create() {
     for (int32_t t = 0; t < active_threads; ++t) {
-        material_table *table = &material_tables[t];
-        table->entry_count = MATERIAL_TABLE_ENTRIES;
-        table->index_mask = MATERIAL_TABLE_ENTRIES - 1;
-        size_t bytes = MATERIAL_TABLE_ENTRIES * sizeof(material_entry);
-        table->entries = static_cast<material_entry *>(my_malloc(bytes));
-        std::memset(table->entries, 0, bytes);
-        table->used_count = 0;
-        table->probe_count = table->hit_count = table->store_count = table->overwrite_count = 0;
+        eval_hash_create(&material_tables[t], MATERIAL_TABLE_ENTRIES);
     }
 }
 
 void material_tables_destroy() {
     for (int32_t t = 0; t < active_threads; ++t) {
-        platform_free(material_tables[t].entries);
-        material_tables[t].entries = nullptr;
-        material_tables[t].entry_count = 0;
-        material_tables[t].index_mask = 0;
+        eval_hash_destroy(&material_tables[t]);
     }
 }
 
 void material_table_reset(int32_t thread) {
-    material_table *table = &material_tables[thread];
-    if (table->entries != nullptr)
-        std::memset(table->entries, 0, table->entry_count * sizeof(material_entry));
-    table->used_count = 0;
-    table->probe_count = table->hit_count = table->store_count = table->overwrite_count = 0;
+    eval_hash_reset(&material_tables[thread]);
 }
 
 void material_compute(material_entry *entry, const int32_t *kind_count) {
@@ -289,22 +275,6 @@ void material_compute(material_entry *entry, const int32_t *kind_count) {
 }
 
 void material_probe(material_entry *entry, const board *b, int32_t thread) {
-    material_table *table = &material_tables[thread];
-    uint64_t key = b->kind_count_key;
-    uint32_t high = static_cast<uint32_t>(key >> 32);
-    material_entry *slot = &table->entries[static_cast<uint32_t>(key) & table->index_mask];
-    ++table->probe_count;
-    if (slot->key_high == high) {
-        ++table->hit_count;
-        *entry = *slot;
-        return;
-    }
-    material_compute(entry, b->kind_count);
-    entry->key_high = high;
-    ++table->store_count;
-    if (slot->key_high == 0)
-        ++table->used_count;
-    else
-        ++table->overwrite_count;
-    *slot = *entry;
+    eval_hash_probe(&material_tables[thread], b->kind_count_key, entry,
+                    [b](material_entry *e) { material_compute(e, b->kind_count); });
 }

@@ -3,6 +3,7 @@
 // hints and scales, the king-safety switch), cached per thread in the material hash table.
 #include <cstdint>
 
+#include "eval/hash_table.h"
 #include "search/records.h"
 
 struct board;
@@ -51,16 +52,7 @@ struct material_entry {
     int32_t score_endgame;
 };
 
-struct material_table {
-    material_entry *entries;
-    uint32_t entry_count;
-    uint32_t index_mask;
-    uint32_t used_count;
-    int64_t probe_count;
-    int64_t hit_count;
-    int64_t store_count;
-    int64_t overwrite_count;
-};
+using material_table = eval_hash_table<material_entry>;
 
 constexpr uint32_t MATERIAL_TABLE_ENTRIES = 256;
 

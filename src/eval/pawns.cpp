@@ -98,32 +98,18 @@ void pawn_setup() {
 
 void pawn_tables_create() {
     for (int32_t t = 0; t < active_threads; ++t) {
-        pawn_table *table = &pawn_tables[t];
-        table->entry_count = PAWN_TABLE_ENTRIES;
-        table->index_mask = PAWN_TABLE_ENTRIES - 1;
-        table->entries =
-            static_cast<pawn_entry *>(my_malloc(PAWN_TABLE_ENTRIES * sizeof(pawn_entry)));
-        std::memset(table->entries, 0, PAWN_TABLE_ENTRIES * sizeof(pawn_entry));
-        table->used_count = 0;
-        table->probe_count = table->hit_count = table->store_count = table->overwrite_count = 0;
+        eval_hash_create(&pawn_tables[t], PAWN_TABLE_ENTRIES);
     }
 }
 
 void pawn_tables_destroy() {
     for (int32_t t = 0; t < active_threads; ++t) {
-        platform_free(pawn_tables[t].entries);
-        pawn_tables[t].entries = nullptr;
-        pawn_tables[t].entry_count = 0;
-        pawn_tables[t].index_mask = 0;
+        eval_hash_destroy(&pawn_tables[t]);
     }
 }
 
 void pawn_table_reset(int32_t thread) {
-    pawn_table *table = &pawn_tables[thread];
-    if (table->entries != nullptr)
-        std::memset(table->entries, 0, table->entry_count * sizeof(pawn_entry));
-    table->used_count = 0;
-    table->probe_count = table->hit_count = table->store_count = table->overwrite_count = 0;
+    eval_hash_reset(&pawn_tables[thread]);
 }
 
 int32_t pawn_blend_by_rank(int32_t low, int32_t high, int32_t rank) {
@@ -219,22 +205,6 @@ void pawn_compute(pawn_entry *entry, const board *b) {
 }
 
 void pawn_probe(pawn_entry *entry, const board *b, int32_t thread) {
-    pawn_table *table = &pawn_tables[thread];
-    uint64_t key = b->pawn_structure_key;
-    uint32_t high = static_cast<uint32_t>(key >> 32);
-    pawn_entry *slot = &table->entries[static_cast<uint32_t>(key) & table->index_mask];
-    ++table->probe_count;
-    if (slot->key_high == high) {
-        ++table->hit_count;
-        *entry = *slot;
-        return;
-    }
-    pawn_compute(entry, b);
-    entry->key_high = high;
-    ++table->store_count;
-    if (slot->key_high == 0)
-        ++table->used_count;
-    else
-        ++table->overwrite_count;
-    *slot = *entry;
+    eval_hash_probe(&pawn_tables[thread], b->pawn_structure_key, entry,
+                    [b](pawn_entry *e) { pawn_compute(e, b); });
 }

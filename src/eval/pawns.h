@@ -3,6 +3,7 @@
 // the entry it caches for a pawn placement.
 #include <cstdint>
 
+#include "eval/hash_table.h"
 #include "search/records.h"
 
 struct board;
@@ -40,16 +41,7 @@ struct pawn_entry {
 };
 static_assert(sizeof(pawn_entry) == 16, "the pawn table holds 16-byte entries");
 
-struct pawn_table {
-    pawn_entry *entries;
-    uint32_t entry_count;
-    uint32_t index_mask;
-    uint32_t used_count;
-    int64_t probe_count;
-    int64_t hit_count;
-    int64_t store_count;
-    int64_t overwrite_count;
-};
+using pawn_table = eval_hash_table<pawn_entry>;
 
 constexpr uint32_t PAWN_TABLE_ENTRIES = 16384;
 
