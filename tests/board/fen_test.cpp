@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "board/keys.h"
@@ -230,6 +234,117 @@ TEST_F(FenTest, PieceSquareSumsFollowTheTable) {
     EXPECT_EQ(b.pst_opening, (10 * 64 + 4) + (11 * 64 + 60) + 12);
     EXPECT_EQ(b.pst_endgame, -4 - 60 - 12);
     std::memcpy(piece_square_value, saved, sizeof saved);
+}
+
+// What one set-up in a child process ended with: its exit status and what it wrote to
+// standard error.
+struct setup_outcome {
+    int status;
+    std::string error;
+};
+
+// Sets the text up in a child; an accepted position must also be consistent and come back
+// with the same key from the FEN it writes (status 0), else the child ends with status 3.
+setup_outcome set_up_in_child(const std::string &fen) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+        return {-1, "no pipe"};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        dup2(pipe_ends[1], 2);
+        static board set_up, again;
+        board_from_fen(&set_up, fen.c_str());
+        char text[FEN_TEXT_SIZE];
+        const bool sound =
+            test_board_consistent(&set_up) && board_write_fen(&set_up, text, sizeof text);
+        if (sound) {
+            board_from_fen(&again, text);
+        }
+        _exit(sound && again.position_key == set_up.position_key ? 0 : 3);
+    }
+    close(pipe_ends[1]);
+    std::string error;
+    char chunk[256];
+    ssize_t got;
+    while ((got = read(pipe_ends[0], chunk, sizeof chunk)) > 0) {
+        error.append(chunk, static_cast<size_t>(got));
+    }
+    close(pipe_ends[0]);
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, error};
+}
+
+bool is_setup_fatal_message(const std::string &error) {
+    const std::string bad = "board_from_fen(): bad FEN (pos=";
+    if (error == "board_init_list(): illegal position\n") {
+        return true;
+    }
+    if (error.compare(0, bad.size(), bad) != 0 || error.size() < bad.size() + 3) {
+        return false;
+    }
+    const std::string number = error.substr(bad.size(), error.size() - bad.size() - 2);
+    return number.find_first_not_of("0123456789") == std::string::npos &&
+           error.compare(error.size() - 2, 2, ")\n") == 0;
+}
+
+// Seeded edits of sound FENs (characters replaced, inserted, deleted, the text cut short):
+// each text either sets up a consistent position or ends the program with one of the two
+// fatal messages and status 1; nothing else happens, also under the sanitizers.
+TEST_F(FenTest, MangledTextIsSetUpSoundlyOrFatal) {
+    const char *seeds[] = {
+        start_fen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3",
+        "rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1",
+        "4k3/8/8/8/8/8/8/4K2R w K - 37 12",
+    };
+    const char alphabet[] = "pnbrqkPNBRQK0123456789/ -wKQkqabcdefgh\r\t\x80\xff";
+    std::mt19937 random(1409);
+    int accepted = 0;
+    int fatal = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string fen = seeds[round % 5];
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = random() % (fen.size() + 1);
+            // Digits half the time: a run of empty squares that overshoots its rank is the
+            // edit most likely to reach past the playing area.
+            const char c = random() % 2 == 0 ? static_cast<char>('0' + random() % 10)
+                                             : alphabet[random() % (sizeof alphabet - 1)];
+            switch (random() % 4) {
+            case 0:
+                if (at < fen.size()) {
+                    fen[at] = c;
+                }
+                break;
+            case 1:
+                fen.insert(fen.begin() + static_cast<std::ptrdiff_t>(at), c);
+                break;
+            case 2:
+                if (at < fen.size()) {
+                    fen.erase(at, 1);
+                }
+                break;
+            default:
+                fen.resize(at);
+                break;
+            }
+        }
+        const setup_outcome outcome = set_up_in_child(fen);
+        if (outcome.status == 0 && outcome.error.empty()) {
+            ++accepted;
+        } else if (outcome.status == 1 && is_setup_fatal_message(outcome.error)) {
+            ++fatal;
+        } else {
+            ADD_FAILURE() << "[" << fen << "] status " << outcome.status << " wrote ["
+                          << outcome.error << "]";
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(fatal, 0);
 }
 
 } // namespace
