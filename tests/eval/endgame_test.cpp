@@ -63,7 +63,7 @@ constexpr draw_case known_draws[] = {
 };
 
 TEST(EndgameKnownDraw, CasesOfTheRules) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     for (const draw_case &c : known_draws) {
         auto b = eval_fixture_board(c.fen);
         EXPECT_EQ(endgame_known_draw(b.get(), 0), c.draw) << c.fen;
@@ -71,7 +71,7 @@ TEST(EndgameKnownDraw, CasesOfTheRules) {
 }
 
 TEST(EndgameSquareList, NormalisesForThePawnSide) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     // White Kg1, Rh1, Ph5 against Kb8, Rd8: the pawn side mirrored left to right.
     auto b = eval_fixture_board("1k1r4/8/8/7P/8/8/8/6KR w - - 0 1");
     int32_t list[8];
@@ -172,35 +172,11 @@ constexpr rule_case rule_cases[] = {
 };
 
 TEST(EndgameRules, CasesOfTheRules) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     for (const rule_case &c : rule_cases) {
         auto b = eval_fixture_board(c.fen);
         EXPECT_EQ(rule_says_draw(b.get(), c.colour), c.draw) << c.fen;
     }
-}
-
-// A placement of men by 64-index, as FEN placement text.
-std::string placement_fen(const char *cells) {
-    std::string fen;
-    for (int32_t r = 7; r >= 0; --r) {
-        int32_t empty = 0;
-        for (int32_t f = 0; f < 8; ++f) {
-            char ch = cells[r * 8 + f];
-            if (!ch) {
-                ++empty;
-                continue;
-            }
-            if (empty)
-                fen += static_cast<char>('0' + empty);
-            empty = 0;
-            fen += ch;
-        }
-        if (empty)
-            fen += static_cast<char>('0' + empty);
-        if (r)
-            fen += '/';
-    }
-    return fen;
 }
 
 // Whether the men of a colour attack the other king: a position with that colour to move could
@@ -226,7 +202,7 @@ bool attacks_other_king(const char *cells, int32_t colour) {
 // The rules answer alike for a position with White's pawn and its colour-flipped twin with
 // Black's pawn, either side to move.
 TEST(EndgameRules, ColourFlippedTwinsAgree) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     const char *endings[] = {"KPkq", "KPkr", "KPkb", "KPkn", "KNPk", "KRPkr", "KBPkb"};
     std::mt19937 rng(3);
     int32_t compared = 0, draws = 0;
@@ -262,8 +238,10 @@ TEST(EndgameRules, ColourFlippedTwinsAgree) {
             for (int32_t stm = 0; stm < 2; ++stm) {
                 if (attacks_other_king(cells, stm))
                     continue;
-                std::string fen = placement_fen(cells) + (stm ? " b - - 0 1" : " w - - 0 1");
-                std::string twin = placement_fen(flipped) + (stm ? " w - - 0 1" : " b - - 0 1");
+                std::string fen =
+                    eval_fixture_placement(cells) + (stm ? " b - - 0 1" : " w - - 0 1");
+                std::string twin =
+                    eval_fixture_placement(flipped) + (stm ? " w - - 0 1" : " b - - 0 1");
                 auto b = eval_fixture_board(fen.c_str());
                 auto t = eval_fixture_board(twin.c_str());
                 bool draw = rule_says_draw(b.get(), 0);
@@ -424,32 +402,13 @@ std::string kpk_fen(int32_t wk, int32_t bk, int32_t p, int32_t stm, bool black_p
         std::memcpy(cells, flipped, sizeof cells);
         stm ^= 1;
     }
-    std::string fen;
-    for (int32_t r = 7; r >= 0; --r) {
-        int32_t empty = 0;
-        for (int32_t f = 0; f < 8; ++f) {
-            char ch = cells[r * 8 + f];
-            if (!ch) {
-                ++empty;
-                continue;
-            }
-            if (empty)
-                fen += static_cast<char>('0' + empty);
-            empty = 0;
-            fen += ch;
-        }
-        if (empty)
-            fen += static_cast<char>('0' + empty);
-        if (r)
-            fen += '/';
-    }
-    return fen + (stm == 0 ? " w - - 0 1" : " b - - 0 1");
+    return eval_fixture_placement(cells) + (stm == 0 ? " w - - 0 1" : " b - - 0 1");
 }
 
 // The known-draw test never calls a won king-and-pawn position a draw: every legal position,
 // either side to move, the pawn White's or (colour-flipped) Black's.
 TEST(EndgameKnownDraw, KingAndPawnNeverCallsAWinADraw) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     kpk_solver solver;
     int32_t positions = 0, draws = 0, false_draws = 0;
     std::string first_false;

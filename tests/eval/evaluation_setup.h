@@ -44,11 +44,13 @@ inline void evaluation_reread() {
 }
 
 inline void evaluation_set_option(const char *name, const char *value) {
+    evaluation_start();
     option_store(name, value);
     evaluation_reread();
 }
 
 inline void evaluation_defaults() {
+    evaluation_start();
     option_load_defaults();
     evaluation_reread();
 }

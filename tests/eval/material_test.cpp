@@ -47,7 +47,7 @@ constexpr kind_case kind_cases[] = {
 };
 
 TEST(MaterialCompute, EndgameKinds) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     for (const kind_case &c : kind_cases)
         EXPECT_EQ(entry_of(c.men).endgame_kind, c.kind) << c.men;
 }
@@ -91,7 +91,7 @@ constexpr entry_case entry_cases[] = {
 };
 
 TEST(MaterialCompute, EntriesOfTheRules) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     for (const entry_case &c : entry_cases) {
         material_entry e = entry_of(c.men);
         EXPECT_EQ(e.draw_flags, c.draw_flags) << c.men;
@@ -106,19 +106,19 @@ TEST(MaterialCompute, EntriesOfTheRules) {
 }
 
 TEST(MaterialCompute, SettingsChangeNewEntries) {
-    eval_fixture_defaults();
-    eval_fixture_set("Material", "50");
+    evaluation_defaults();
+    evaluation_set_option("Material", "50");
     EXPECT_EQ(entry_of("P").score_opening, 41);
     EXPECT_EQ(entry_of("P").score_endgame, 65);
     EXPECT_EQ(entry_of("p").score_opening, -41); // toward zero, not -42
-    eval_fixture_set("Material", "100");
-    eval_fixture_set("Quon King Pawn Endgame Bonus", "7");
+    evaluation_set_option("Material", "100");
+    evaluation_set_option("Quon King Pawn Endgame Bonus", "7");
     EXPECT_EQ(entry_of("PP").score_endgame, 214);
-    eval_fixture_set("Quon Rook Pawn Endgame Penalty", "33");
+    evaluation_set_option("Quon Rook Pawn Endgame Penalty", "33");
     EXPECT_EQ(entry_of("Rrp").score_endgame, -67);
-    eval_fixture_set("Quon Exchange Bonus", "0");
+    evaluation_set_option("Quon Exchange Bonus", "0");
     EXPECT_EQ(entry_of("Rnpp").score_opening, -1);
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 // Each of the four settings is held to its announced limits, whatever the text.
@@ -140,22 +140,22 @@ TEST(MaterialCompute, OptionTextsOutsideTheLimitsAreClamped) {
     const char *materials[] = {"Rnpp", "PPp", "RPrp", "QQQQQQQQQRRBBNN", "ppppp"};
     for (const clamp_case &c : cases) {
         for (const char *men : materials) {
-            eval_fixture_defaults();
-            eval_fixture_set(c.name, c.equivalent);
+            evaluation_defaults();
+            evaluation_set_option(c.name, c.equivalent);
             material_entry expected = entry_of(men);
-            eval_fixture_set(c.name, c.text);
+            evaluation_set_option(c.name, c.text);
             material_entry got = entry_of(men);
             EXPECT_EQ(got.score_opening, expected.score_opening) << c.name << " " << c.text;
             EXPECT_EQ(got.score_endgame, expected.score_endgame) << c.name << " " << c.text;
         }
     }
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 // At "Material" 400 every score is exactly four times its value at 100: nothing wraps, however
 // large the imbalance.
 TEST(MaterialCompute, ScoresNeverWrapAtTheTopWeight) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     int32_t checked = 0;
     for (int32_t q = 0; q <= 9; ++q)
         for (int32_t r = 0; r <= 10; ++r)
@@ -199,18 +199,18 @@ TEST(MaterialCompute, ScoresNeverWrapAtTheTopWeight) {
     EXPECT_EQ(e.score_opening, 4 * (9 * 975 + 2 * 490 + 4 * 325 + 45));
     EXPECT_EQ(e.score_endgame, 4 * (9 * 1000 + 2 * 510 + 2 * 320 + 2 * 305 + 65));
     EXPECT_GT(checked, 1000);
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 constexpr int32_t mirrored_kind[28] = {0,  1,  3,  2,  5,  4,  7,  6,  8,  10, 9,  11, 13, 12,
                                        14, 16, 15, 18, 17, 19, 21, 20, 23, 22, 25, 24, 27, 26};
 
 TEST(MaterialCompute, ColourFlippedMaterialGetsTheMirroredEntry) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     std::mt19937 rng(7);
     const char *weights[] = {"100", "37", "400"};
     for (const char *w : weights) {
-        eval_fixture_set("Material", w);
+        evaluation_set_option("Material", w);
         for (int32_t n = 0; n < 5000; ++n) {
             counts c = {};
             // Mostly small material, so that the endings with rules turn up often.
@@ -236,11 +236,11 @@ TEST(MaterialCompute, ColourFlippedMaterialGetsTheMirroredEntry) {
             ASSERT_EQ(e.score_endgame, -t.score_endgame);
         }
     }
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 TEST(MaterialProbe, StoresThenHitsAndReplacesOtherKeys) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     material_table_reset(0);
     auto b = eval_fixture_board("4k3/8/8/8/8/8/P7/4K3 w - - 0 1");
     material_entry first, second;

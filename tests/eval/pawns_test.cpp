@@ -9,7 +9,7 @@
 namespace {
 
 TEST(PawnBitTables, RankTablesMatchTheirDefinitions) {
-    eval_fixture_tables();
+    evaluation_start();
     for (int32_t r = 0; r < 16; ++r) {
         int32_t below = 0, above = 0, bit = 0, next1 = 0, next2 = 0, next3 = 0;
         for (int32_t s = 4; s <= 11; ++s) {
@@ -44,7 +44,7 @@ TEST(PawnBitTables, RankTablesMatchTheirDefinitions) {
 }
 
 TEST(PawnBitTables, MaskTablesMatchTheirDefinitions) {
-    eval_fixture_tables();
+    evaluation_start();
     for (int32_t m = 0; m < 256; ++m) {
         int32_t mirrored = 0;
         for (int32_t i = 0; i < 8; ++i)
@@ -58,7 +58,7 @@ TEST(PawnBitTables, MaskTablesMatchTheirDefinitions) {
 }
 
 TEST(PawnBlend, RisesFromLowToHighByRank) {
-    eval_fixture_tables();
+    evaluation_start();
     EXPECT_EQ(pawn_blend_by_rank(10, 70, 9), 46);
     EXPECT_EQ(pawn_blend_by_rank(70, 10, 9), 35);
     EXPECT_EQ(pawn_blend_by_rank(10, 70, 5), 10);
@@ -94,7 +94,7 @@ constexpr pawn_case pawn_cases[] = {
 };
 
 TEST(PawnCompute, EntriesOfTheRules) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     for (const pawn_case &c : pawn_cases) {
         auto b = eval_fixture_board(c.fen);
         pawn_entry e;
@@ -127,26 +127,7 @@ std::string random_pawn_fen(std::mt19937 &rng) {
                 cells[sq] = c == 0 ? 'P' : 'p';
         }
     }
-    std::string fen;
-    for (int32_t r = 7; r >= 0; --r) {
-        int32_t empty = 0;
-        for (int32_t f = 0; f < 8; ++f) {
-            char ch = cells[r * 8 + f];
-            if (ch == 0) {
-                ++empty;
-                continue;
-            }
-            if (empty)
-                fen += static_cast<char>('0' + empty);
-            empty = 0;
-            fen += ch;
-        }
-        if (empty)
-            fen += static_cast<char>('0' + empty);
-        if (r > 0)
-            fen += '/';
-    }
-    return fen + " w - - 0 1";
+    return eval_fixture_placement(cells) + " w - - 0 1";
 }
 
 // A lone-file entry seen from the other side of the board: same file, mirrored rank.
@@ -158,12 +139,12 @@ TEST(PawnCompute, ColourFlippedTwinGetsTheMirroredEntry) {
     const char *weights[] = {"100", "37", "50", "1", "400"};
     std::mt19937 rng(20261221);
     for (const char *w : weights) {
-        eval_fixture_defaults();
-        eval_fixture_set("Pawn Structure", w);
+        evaluation_defaults();
+        evaluation_set_option("Pawn Structure", w);
         for (int32_t n = 0; n < 400; ++n) {
             std::string fen = random_pawn_fen(rng);
             auto b = eval_fixture_board(fen.c_str());
-            auto twin = eval_fixture_board(eval_fixture_flip(fen).c_str());
+            auto twin = eval_fixture_board(evaluation_flip_fen(fen).c_str());
             pawn_entry e, t;
             pawn_compute(&e, b.get());
             pawn_compute(&t, twin.get());
@@ -176,11 +157,11 @@ TEST(PawnCompute, ColourFlippedTwinGetsTheMirroredEntry) {
             }
         }
     }
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 TEST(PawnCompute, WeightScalesTowardZeroAndIsClamped) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     auto b = eval_fixture_board("4k3/8/8/8/8/P7/P7/4K3 w - - 0 1"); // -40, -60 at 100
     auto black = eval_fixture_board("4k3/p7/p7/8/8/8/8/4K3 w - - 0 1");
     struct weight_case {
@@ -192,7 +173,7 @@ TEST(PawnCompute, WeightScalesTowardZeroAndIsClamped) {
         {"-20", 0, 0},    {"9999999999", -160, -240}, {"1000", -160, -240},
     };
     for (const weight_case &c : cases) {
-        eval_fixture_set("Pawn Structure", c.text);
+        evaluation_set_option("Pawn Structure", c.text);
         pawn_entry e;
         pawn_compute(&e, b.get());
         EXPECT_EQ(e.score_opening, c.opening) << c.text;
@@ -201,11 +182,11 @@ TEST(PawnCompute, WeightScalesTowardZeroAndIsClamped) {
         EXPECT_EQ(e.score_opening, -c.opening) << c.text;
         EXPECT_EQ(e.score_endgame, -c.endgame) << c.text;
     }
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 TEST(PawnProbe, StoresThenHitsAndReplacesOtherKeys) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     pawn_table_reset(0);
     auto b = eval_fixture_board("4k3/8/8/8/8/P7/P7/4K3 w - - 0 1");
     pawn_entry first, second, direct;

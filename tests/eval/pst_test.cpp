@@ -27,7 +27,7 @@ constexpr pst_case default_values[] = {
 };
 
 TEST(PstBuild, DefaultWeightsGiveTheBaseShapes) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     for (const pst_case &c : default_values) {
         const pst_pair &v = piece_square_value[c.kind][index_of(c.square)];
         EXPECT_EQ(v.opening, c.opening) << "kind " << c.kind << " " << c.square;
@@ -48,10 +48,10 @@ constexpr weight_set weight_sets[] = {
 
 TEST(PstBuild, BlackRowsAreNegatedMirroredWhiteRowsUnderAnyWeights) {
     for (const weight_set &w : weight_sets) {
-        eval_fixture_defaults();
-        eval_fixture_set("Piece Square Activity", w.activity);
-        eval_fixture_set("King Safety", w.king);
-        eval_fixture_set("Pawn Structure", w.pawn);
+        evaluation_defaults();
+        evaluation_set_option("Piece Square Activity", w.activity);
+        evaluation_set_option("King Safety", w.king);
+        evaluation_set_option("Pawn Structure", w.pawn);
         for (int32_t kind = 0; kind < 12; kind += 2) {
             for (int32_t i = 0; i < 64; ++i) {
                 const pst_pair &white = piece_square_value[kind][i];
@@ -61,17 +61,17 @@ TEST(PstBuild, BlackRowsAreNegatedMirroredWhiteRowsUnderAnyWeights) {
             }
         }
     }
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 // Every entry equals its default value times the weight over 256, truncated toward zero.
 TEST(PstBuild, ScalingTruncatesTowardZeroPerPhase) {
-    eval_fixture_defaults();
+    evaluation_defaults();
     pst_pair base[12][64];
     std::memcpy(base, piece_square_value, sizeof base);
-    eval_fixture_set("Piece Square Activity", "37");
-    eval_fixture_set("King Safety", "200");
-    eval_fixture_set("Pawn Structure", "63");
+    evaluation_set_option("Piece Square Activity", "37");
+    evaluation_set_option("King Safety", "200");
+    evaluation_set_option("Pawn Structure", "63");
     int32_t activity = (37 * 256 + 50) / 100, king = (200 * 256 + 50) / 100,
             pawn = (63 * 256 + 50) / 100;
     for (int32_t kind = 0; kind < 12; ++kind) {
@@ -87,12 +87,12 @@ TEST(PstBuild, ScalingTruncatesTowardZeroPerPhase) {
     EXPECT_EQ(piece_square_value[2][56].opening, -50); // -135 x 95 / 256, not -51
     EXPECT_EQ(piece_square_value[10][6].opening, 100); // king g1 doubled
     EXPECT_EQ(piece_square_value[10][6].endgame, -17); // -48 x 95 / 256: activity only
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 TEST(PstBuild, ZeroActivityLeavesOnlyPawnsAndKingOpening) {
-    eval_fixture_defaults();
-    eval_fixture_set("Piece Square Activity", "0");
+    evaluation_defaults();
+    evaluation_set_option("Piece Square Activity", "0");
     bool pawn_nonzero = false, king_nonzero = false;
     for (int32_t kind = 0; kind < 12; ++kind) {
         for (int32_t i = 0; i < 64; ++i) {
@@ -111,7 +111,7 @@ TEST(PstBuild, ZeroActivityLeavesOnlyPawnsAndKingOpening) {
     }
     EXPECT_TRUE(pawn_nonzero);
     EXPECT_TRUE(king_nonzero);
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 // Weights outside the announced 0..400 are held at the nearest limit.
@@ -125,18 +125,18 @@ TEST(PstBuild, OptionTextsOutsideTheLimitsAreClamped) {
         {"-99999999999", "0"},           {"junk", "0"},
     };
     for (const clamp_case &c : cases) {
-        eval_fixture_defaults();
-        eval_fixture_set("Piece Square Activity", c.equivalent);
-        eval_fixture_set("King Safety", c.equivalent);
-        eval_fixture_set("Pawn Structure", c.equivalent);
+        evaluation_defaults();
+        evaluation_set_option("Piece Square Activity", c.equivalent);
+        evaluation_set_option("King Safety", c.equivalent);
+        evaluation_set_option("Pawn Structure", c.equivalent);
         pst_pair expected[12][64];
         std::memcpy(expected, piece_square_value, sizeof expected);
-        eval_fixture_set("Piece Square Activity", c.text);
-        eval_fixture_set("King Safety", c.text);
-        eval_fixture_set("Pawn Structure", c.text);
+        evaluation_set_option("Piece Square Activity", c.text);
+        evaluation_set_option("King Safety", c.text);
+        evaluation_set_option("Pawn Structure", c.text);
         EXPECT_EQ(std::memcmp(expected, piece_square_value, sizeof expected), 0) << c.text;
     }
-    eval_fixture_defaults();
+    evaluation_defaults();
 }
 
 } // namespace
