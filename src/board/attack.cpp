@@ -161,27 +161,6 @@ bool attack_path_clear(const board *b, square_id from, square_id to) {
     return true;
 }
 
-bool attack_piece_pinned(const board *b, square_id square, int32_t colour) {
-    const square_id king = b->piece_list[colour][0];
-    const int32_t step = line_step[king - square + DELTA_OFFSET];
-    if (step == 0) {
-        return false;
-    }
-    int32_t t = square + step;
-    while (b->cell[t] == PIECE_EMPTY) {
-        t += step;
-    }
-    if (t != king) {
-        return false;
-    }
-    t = square - step;
-    while (b->cell[t] == PIECE_EMPTY) {
-        t -= step;
-    }
-    const int32_t man = b->cell[t];
-    return (man & ((colour ^ 1) + 1)) != 0 && (man & step_slider_mask[step + 17]) != 0;
-}
-
 void attack_find_checkers(check_record *record, const board *b) {
     const int32_t side = b->side_to_move;
     const int32_t enemy = side ^ 1;

@@ -34,9 +34,38 @@ bool attack_square_attacked(const board *b, square_id square, int32_t colour);
 // True when every square strictly between the two is empty; false for two squares that share
 // no line or knight jump.
 bool attack_path_clear(const board *b, square_id from, square_id to);
-bool attack_piece_pinned(const board *b, square_id square, int32_t colour);
 void attack_find_checkers(check_record *record, const board *b);
 bool attack_hits_king_zone(const board *b, piece_code piece, square_id square, square_id king);
+
+// The pin walk that legality, gives-check and the generators share: when the man on the square
+// stands alone between the king of the colour and a slider of the other colour moving along
+// that line, the unit step from the square towards the king (line_step[king - square]); else 0.
+// Called with the other colour's king it finds a man that would uncover a check.
+inline int32_t attack_pin_step(const board *b, square_id square, int32_t colour) {
+    const square_id king = b->piece_list[colour][0];
+    const int32_t step = line_step[king - square + DELTA_OFFSET];
+    if (step == 0) {
+        return 0;
+    }
+    const int32_t *cell = b->cell;
+    int32_t t = square + step;
+    while (cell[t] == PIECE_EMPTY) {
+        t += step;
+    }
+    if (t != king) {
+        return 0;
+    }
+    t = square - step;
+    while (cell[t] == PIECE_EMPTY) {
+        t -= step;
+    }
+    const int32_t man = cell[t];
+    return (man & ((colour ^ 1) + 1)) != 0 && (man & step_slider_mask[step + 17]) != 0 ? step : 0;
+}
+
+inline bool attack_piece_pinned(const board *b, square_id square, int32_t colour) {
+    return attack_pin_step(b, square, colour) != 0;
+}
 
 bool attack_checkers_valid(const check_record *record);
 bool attack_delta_valid(int32_t d);

@@ -17,29 +17,6 @@ inline int32_t relative_rank(int32_t square, int32_t colour) {
     return (square >> 4) ^ relative_rank_xor[colour];
 }
 
-// Whether the man of the side to move on the square is pinned against its own king.
-bool pinned(const board *b, int32_t square) {
-    const int32_t side = b->side_to_move;
-    const int32_t king = b->piece_list[side][0];
-    const int32_t e = line_step[king - square + 119];
-    if (e == 0) {
-        return false;
-    }
-    const int32_t *cell = b->cell;
-    int32_t w = square + e;
-    while (cell[w] == 0) {
-        w += e;
-    }
-    if (w != king) {
-        return false;
-    }
-    w = square - e;
-    while (cell[w] == 0) {
-        w -= e;
-    }
-    return (cell[w] & (2 - side)) && (cell[w] & step_slider_mask[e + 17]);
-}
-
 // Whether the colour attacks the square on the board as it stands.
 bool attacked_by(const board *b, int32_t square, int32_t colour) {
     return attack_square_attacked(b, square, colour);
@@ -90,7 +67,7 @@ bool movegen_add_evasions(move_list *list, board *b, const check_record *checks,
         if (cell[from] != pawn) {
             continue;
         }
-        if (legal_mode && pinned(b, from)) {
+        if (legal_mode && attack_piece_pinned(b, from, b->side_to_move)) {
             continue;
         }
         if (stop_at_first) {
@@ -130,7 +107,7 @@ bool movegen_add_evasions(move_list *list, board *b, const check_record *checks,
     // 3.5 Blocks on the line between king and checker, nearest to the king first.
     for (int32_t t = king + d; t != checker; t += d) {
         if (cell[t - push] == pawn) {
-            if (!(legal_mode && pinned(b, t - push))) {
+            if (!(legal_mode && attack_piece_pinned(b, t - push, b->side_to_move))) {
                 if (stop_at_first) {
                     return true;
                 }
@@ -138,7 +115,7 @@ bool movegen_add_evasions(move_list *list, board *b, const check_record *checks,
             }
         } else if (cell[t - push] == 0 && relative_rank(t, side) == 7 &&
                    cell[t - 2 * push] == pawn) {
-            if (!(legal_mode && pinned(b, t - 2 * push))) {
+            if (!(legal_mode && attack_piece_pinned(b, t - 2 * push, b->side_to_move))) {
                 if (stop_at_first) {
                     return true;
                 }

@@ -124,30 +124,12 @@ bool legal_keeps_king_safe(move_code move, board *b) {
         makemove_revert(b, move, &undo);
         return safe;
     }
-    const int32_t *cell = b->cell;
-    if (cell[from] & 128) {
+    if (b->cell[from] & PIECE_FLAG_KING) {
         return !attack_square_attacked(b, to, side ^ 1);
     }
-    const int32_t king = b->piece_list[side][0];
-    const int32_t e = line_step[king - from + 119];
-    if (e == 0) {
-        return true;
-    }
-    int32_t w = from + e;
-    while (cell[w] == 0) {
-        w += e;
-    }
-    if (w != king) {
-        return true;
-    }
-    w = from - e;
-    while (cell[w] == 0) {
-        w -= e;
-    }
-    if ((cell[w] & (2 - side)) && (cell[w] & step_slider_mask[e + 17])) {
-        return line_step[king - to + 119] == e;
-    }
-    return true;
+    // A pinned man stays on the ray from its king, between the king and the pinner.
+    const int32_t e = attack_pin_step(b, from, side);
+    return e == 0 || line_step[b->piece_list[side][0] - to + 119] == e;
 }
 
 bool legal_gives_check(move_code move, board *b) {
@@ -174,21 +156,7 @@ bool legal_gives_check(move_code move, board *b) {
             return true;
         }
     }
-    const int32_t e = line_step[king - from + 119];
-    if (e == 0) {
-        return false;
-    }
-    int32_t w = from + e;
-    while (cell[w] == 0) {
-        w += e;
-    }
-    if (w != king) {
-        return false;
-    }
-    w = from - e;
-    while (cell[w] == 0) {
-        w -= e;
-    }
-    return (cell[w] & (side + 1)) && (cell[w] & step_slider_mask[e + 17]) &&
-           line_step[king - to + 119] != e;
+    // Discovered: the man shields the king from a slider of ours and leaves the line.
+    const int32_t e = attack_pin_step(b, from, side ^ 1);
+    return e != 0 && line_step[king - to + 119] != e;
 }

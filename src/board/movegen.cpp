@@ -258,8 +258,6 @@ bool movegen_add_piece_moves_to(move_list *list, const board *b, int32_t target,
                                 bool stop_at_first) {
     const int32_t side = b->side_to_move;
     const int32_t *cell = b->cell;
-    const int32_t king = b->piece_list[side][0];
-    const int32_t enemy = enemy_flag_of(b);
     for (const int32_t *p = b->piece_list[side] + 1; *p != 0; ++p) {
         const int32_t from = *p;
         const int32_t code = cell[from];
@@ -275,23 +273,8 @@ bool movegen_add_piece_moves_to(move_list *list, const board *b, int32_t target,
         if (t != target) {
             continue;
         }
-        if (legal_mode) {
-            const int32_t e = line_step[king - from + 119];
-            if (e != 0) {
-                int32_t w = from + e;
-                while (cell[w] == 0) {
-                    w += e;
-                }
-                if (w == king) {
-                    w = from - e;
-                    while (cell[w] == 0) {
-                        w -= e;
-                    }
-                    if ((cell[w] & enemy) && (cell[w] & step_slider_mask[e + 17])) {
-                        continue;
-                    }
-                }
-            }
+        if (legal_mode && attack_piece_pinned(b, from, side)) {
+            continue;
         }
         if (stop_at_first) {
             return true;
