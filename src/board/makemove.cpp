@@ -22,6 +22,34 @@ static inline int32_t pawn_rank_bit(square_id square, int32_t colour) {
     return 1 << (((square >> 4) ^ relative_rank_xor[colour]) - 4);
 }
 
+// The list that holds the man (pieces or pawns of its colour) and its count; a pawn's rank bit
+// is toggled on the way, since placing and removing a pawn both flip it.
+static inline int32_t *man_list(board *b, square_id square, piece_code piece, int32_t colour,
+                                int32_t **count) {
+    if (piece & PIECE_FLAG_PAWN) {
+        b->pawn_ranks_by_file[colour][square & 15] ^= pawn_rank_bit(square, colour);
+        *count = &b->pawn_count[colour];
+        return b->pawn_list[colour];
+    }
+    *count = &b->piece_count[colour];
+    return b->piece_list[colour];
+}
+
+// Adds (sign 1) or takes away (sign -1) the man's piece-square values, and toggles its piece
+// key and the kind-count entry n.
+static inline void toggle_man_terms(board *b, square_id square, piece_code piece, int32_t kind,
+                                    int32_t n, int32_t sign) {
+    const pst_pair &entry = piece_square_value[kind][square_index64[square]];
+    b->pst_opening += sign * entry.opening;
+    b->pst_endgame += sign * entry.endgame;
+    const zobrist_key entry_key = key_piece_square(piece, square);
+    b->position_key ^= entry_key;
+    if (piece & PIECE_FLAG_PAWN) {
+        b->pawn_structure_key ^= entry_key;
+    }
+    b->kind_count_key ^= key_kind_count_entry(kind, n);
+}
+
 template <bool update>
 static inline void remove_piece(board *b, square_id square, piece_code piece) {
     const int32_t colour = (piece & 3) - 1;
@@ -29,16 +57,8 @@ static inline void remove_piece(board *b, square_id square, piece_code piece) {
     const int32_t slot = b->list_slot[square];
     b->cell[square] = PIECE_EMPTY;
     b->list_slot[square] = -1;
-    int32_t *list;
     int32_t *count;
-    if (piece & PIECE_FLAG_PAWN) {
-        list = b->pawn_list[colour];
-        count = &b->pawn_count[colour];
-        b->pawn_ranks_by_file[colour][square & 15] ^= pawn_rank_bit(square, colour);
-    } else {
-        list = b->piece_list[colour];
-        count = &b->piece_count[colour];
-    }
+    int32_t *list = man_list(b, square, piece, colour, &count);
     // Closing the gap keeps the order of the rest, so unmaking can put the man back in place.
     for (int32_t i = slot + 1; i < *count; ++i) {
         list[i - 1] = list[i];
@@ -48,15 +68,7 @@ static inline void remove_piece(board *b, square_id square, piece_code piece) {
     --b->men_total;
     const int32_t n = --b->kind_count[kind];
     if constexpr (update) {
-        const pst_pair &entry = piece_square_value[kind][square_index64[square]];
-        b->pst_opening -= entry.opening;
-        b->pst_endgame -= entry.endgame;
-        const zobrist_key entry_key = key_piece_square(piece, square);
-        b->position_key ^= entry_key;
-        if (piece & PIECE_FLAG_PAWN) {
-            b->pawn_structure_key ^= entry_key;
-        }
-        b->kind_count_key ^= key_kind_count_entry(kind, n);
+        toggle_man_terms(b, square, piece, kind, n, -1);
     }
 }
 
@@ -65,16 +77,8 @@ static inline void place_piece(board *b, square_id square, piece_code piece, int
     const int32_t colour = (piece & 3) - 1;
     const int32_t kind = piece_kind_index[piece];
     b->cell[square] = piece;
-    int32_t *list;
     int32_t *count;
-    if (piece & PIECE_FLAG_PAWN) {
-        list = b->pawn_list[colour];
-        count = &b->pawn_count[colour];
-        b->pawn_ranks_by_file[colour][square & 15] ^= pawn_rank_bit(square, colour);
-    } else {
-        list = b->piece_list[colour];
-        count = &b->piece_count[colour];
-    }
+    int32_t *list = man_list(b, square, piece, colour, &count);
     // The terminator moves up with the entries.
     for (int32_t i = *count; i > slot; --i) {
         list[i] = list[i - 1];
@@ -86,15 +90,7 @@ static inline void place_piece(board *b, square_id square, piece_code piece, int
     ++b->men_total;
     const int32_t n = b->kind_count[kind]++;
     if constexpr (update) {
-        const pst_pair &entry = piece_square_value[kind][square_index64[square]];
-        b->pst_opening += entry.opening;
-        b->pst_endgame += entry.endgame;
-        const zobrist_key entry_key = key_piece_square(piece, square);
-        b->position_key ^= entry_key;
-        if (piece & PIECE_FLAG_PAWN) {
-            b->pawn_structure_key ^= entry_key;
-        }
-        b->kind_count_key ^= key_kind_count_entry(kind, n);
+        toggle_man_terms(b, square, piece, kind, n, 1);
     }
 }
 
