@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "eval/hash_table.h"
-#include "search/records.h"
+#include "platform/build.h"
 
 struct board;
 

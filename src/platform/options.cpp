@@ -87,6 +87,11 @@ int32_t option_int(const char *name) {
     return static_cast<int32_t>(value);
 }
 
+int32_t option_int_clamped(const char *name, int32_t low, int32_t high) {
+    const int32_t value = option_int(name);
+    return value < low ? low : value > high ? high : value;
+}
+
 const char *option_text(const char *name) {
     return option_get(name);
 }

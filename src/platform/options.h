@@ -24,6 +24,9 @@ bool option_store(const char *name, const char *value);
 const char *option_get(const char *name);
 // Base-10 conversion; values beyond the int32 range read as its nearest end.
 int32_t option_int(const char *name);
+// option_int kept within [low, high]: the controller should keep to the announced limits, and
+// every reader that sizes an array or a loop by an option reads it through this.
+int32_t option_int_clamped(const char *name, int32_t low, int32_t high);
 // The held text itself: valid until the next store of that option.
 const char *option_text(const char *name);
 // True for "true", "yes" and "1" in any letter case.

@@ -1,35 +1,119 @@
 #pragma once
-// The search's global records: the one request describing what is searched, and one control
-// block per search thread.
+// The search's global records: the one request describing what is searched and within which
+// limits, and for every search thread its control block, progress, root information and best
+// lines; beside them the shared list of lines reported to the controller.
 #include <atomic>
+#include <csetjmp>
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/move.h"
+#include "platform/build.h"
+#include "platform/clock.h"
 
-// The most search threads this build runs: a build setting (1, 2 or 4 for the deliverables).
-constexpr int32_t thread_cap = QUON_THREAD_CAP;
-static_assert(thread_cap >= 1, "a build needs at least one search thread");
-
-// Search threads in use, 1 to thread_cap; set at the deferred initialisation.
-extern int32_t active_threads;
+constexpr int32_t ITERATION_LIMIT = 63;
+constexpr int32_t HEIGHT_LIMIT = 256;
+constexpr int32_t MULTIPV_SLOTS = 10;
+constexpr int32_t POLL_INTERVAL_NODES = 10000;
 
 // Flags that cross threads are one-byte atomics: stores release, loads acquire.
 using search_flag = std::atomic<bool>;
 static_assert(sizeof(search_flag) == 1, "cross-thread flags are single bytes");
 
+// The limits of one search, as the "go" handling computes them.
+struct search_limits {
+    bool has_depth_limit;
+    int32_t max_depth;
+    bool has_time_limit;
+    double soft_seconds; // past it the search stops when it is stable
+    double hard_seconds; // past it the search stops in any case
+};
+
 struct search_request {
-    board root_board; // the current position, set by "position"
-    // The root moves go here.
+    board root_board;    // the current position, set by "position"
+    move_list root_moves; // its legal moves, generated for each search
     search_flag ignore_limits; // "infinite" or "ponder": no limit ends the search until cleared
-    search_flag workers_quit;  // woken workers leave their loop
+    bool has_depth_limit;
+    int32_t max_depth;
+    int32_t last_pv_index; // the last MultiPV slot to search
+    search_flag workers_quit; // woken workers leave their loop
+    bool has_time_limit;
+    double soft_seconds; // seconds of thread 0's stopwatch
+    double hard_seconds;
 };
 
 struct thread_control {
-    search_flag stop_requested; // the thread must end its search
+    std::jmp_buf abort_point; // where search_poll returns control when the search is abandoned
+    bool may_stop;            // search_poll may abandon the search
+    search_flag stop_requested;
+    search_flag search_done;
+    search_flag thread_ended;
+    int32_t nodes_to_poll;
+    int32_t poll_interval;
+    double last_info_time;
+};
+
+struct thread_progress {
+    board work_board; // the thread's copy of the root position
+    stopwatch clock;
+    int32_t max_height;
+    int32_t pv_index;
+    // Read by thread 0 while the thread searches: whole values, relaxed.
+    std::atomic<int64_t> nodes;
+    double elapsed;
+    std::atomic<double> nodes_per_second;
+    double cpu_share;
+};
+
+struct root_state {
+    move_list root_moves;
+    int32_t iteration_depth;
+    int32_t current_move;
+    int32_t current_index;
+    int32_t previous_score; // thread 0 only
+    bool score_fell;        // thread 0 only
+    bool score_fell_before;
+    bool best_changed;
+    bool obvious_move;
+    bool limit_reached;
+};
+
+struct best_line {
+    int32_t first_move;
+    int32_t score;
+    int32_t bound;
+    int32_t searched_depth;
+    move_line moves;
+};
+
+struct reported_line {
+    int32_t mate_moves;
+    int32_t searched_depth;
+    int32_t max_height;
+    int32_t score;
+    double milliseconds;
+    int64_t nodes;
+    char line_text[LINE_TEXT_SIZE];
 };
 
 extern search_request current_request;
 extern thread_control thread_controls[thread_cap];
+extern thread_progress progress_by_thread[thread_cap];
+extern root_state root_states[thread_cap];
+extern best_line best_lines[thread_cap][MULTIPV_SLOTS];
+extern reported_line reported_lines[MULTIPV_SLOTS]; // under output_lock
 
-// Clears the per-search state of the request and of every active thread.
+// Node counting by one thread; relaxed, since only the owner writes.
+inline void search_count_node(int32_t thread) {
+    std::atomic<int64_t> &nodes = progress_by_thread[thread].nodes;
+    nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// Clears the per-search state of the request and of every active thread; all ten best-line
+// slots of every thread are cleared, so no line of an earlier search can be answered.
 void search_reset();
+// Copies the limits into current_request.
+void search_set_limits(const search_limits *limits);
+
+bool search_depth_valid(int32_t depth);
+bool search_height_valid(int32_t height);

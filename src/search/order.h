@@ -1,0 +1,47 @@
+#pragma once
+// Move ordering: the value of one move, and the per-thread killers and history counters that
+// the tree search teaches during one search.
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/move.h"
+#include "platform/build.h"
+#include "search/records.h"
+
+constexpr int32_t HISTORY_SIZE = 12 * 64;   // kind_index x 64 + destination
+constexpr int32_t HISTORY_LIMIT = 16384;    // counters are halved on reaching it
+constexpr int32_t ORDER_HASH_MOVE = 32766;  // the table move's value
+constexpr int32_t ORDER_GOOD_TACTICAL = 4000;
+constexpr int32_t ORDER_BAD_TACTICAL = -28000;
+constexpr int32_t ORDER_EN_PASSANT = 4005;
+constexpr int32_t ORDER_KILLER_FIRST = 4;
+constexpr int32_t ORDER_KILLER_SECOND = 2;
+constexpr int32_t ORDER_QUIET_BASE = -24000; // a quiet move's value is its history plus this
+
+// One row per search thread; a thread touches only its own.
+extern move_code killer_moves[thread_cap][HEIGHT_LIMIT][2];
+extern uint16_t history_score[thread_cap][HISTORY_SIZE];
+extern uint16_t history_hits[thread_cap][HISTORY_SIZE];
+extern uint16_t history_tries[thread_cap][HISTORY_SIZE];
+
+// Neither a promotion nor en passant, and onto an empty square (castling is quiet).
+bool order_move_is_quiet(move_code move, const board *b);
+// kind_index of the man on the origin x 64 + the destination's 64-index.
+int32_t order_history_index(move_code move, const board *b);
+// The capture value the pickers sort by: 6 x victim - attacker + 5, en passant 5, a quiet
+// promotion the promoted man's ordinal - 5.
+int32_t order_capture_value(move_code move, const board *b);
+
+int32_t order_move_score(move_code move, const board *b, int32_t height, move_code hash_move,
+                         int32_t thread);
+void order_score_list(move_list *list, const board *b, int32_t height, move_code hash_move,
+                      int32_t thread);
+// Killers and history scores to 0, hits and tries to 1.
+void order_thread_reset(int32_t thread);
+void order_reward_quiet_move(move_code move, const board *b, int32_t depth, int32_t height,
+                             int32_t thread);
+void history_count_hit(move_code move, const board *b, int32_t thread);
+void history_count_miss(move_code move, const board *b, int32_t thread);
+void history_reset_move(move_code move, const board *b, int32_t thread);
+// history_hits x 16384 / history_tries of the move's index.
+int32_t history_ratio_of(move_code move, const board *b, int32_t thread);
