@@ -2,8 +2,8 @@
 // Wall-clock and processor time in seconds, and the stopwatch each search thread times itself by.
 #include <cstdint>
 
-// Wall-clock seconds: since the epoch (POSIX) or since the system started (Windows, where the
-// count wraps every 2^32 milliseconds).
+// Wall-clock seconds on a monotonic clock: from an arbitrary start (POSIX) or since the system
+// started (Windows, where the count wraps every 2^32 milliseconds).
 double now_real();
 // Processor seconds used by the process.
 double now_cpu();

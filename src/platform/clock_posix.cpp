@@ -7,13 +7,15 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <time.h>
 
+// A monotonic clock: time limits must not stretch or shrink when the system time is set.
 double now_real() {
-    timeval now;
-    if (gettimeofday(&now, nullptr) != 0) {
-        platform_fatal("now_real(): gettimeofday(): %s\n", strerror(errno));
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        platform_fatal("now_real(): clock_gettime(): %s\n", strerror(errno));
     }
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) * 0.000001;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 0.000000001;
 }
 
 double now_cpu() {

@@ -105,7 +105,9 @@ void output_line(const char *format, ...) {
     }
     buffer[length] = '\n';
     // One call on the unbuffered stream, so that the line leaves whole and at once.
+    output_lock_acquire();
     fwrite(buffer, 1, static_cast<size_t>(length) + 1, stdout);
+    output_lock_release();
 }
 
 bool text_is_empty(const char *text) {

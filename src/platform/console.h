@@ -30,7 +30,12 @@ bool my_file_read_line(FILE *stream, char *buffer, int32_t size);
 
 // The largest line output_line writes, newline excluded; longer lines are cut.
 constexpr int32_t OUTPUT_LINE_LIMIT = 4094;
-// One formatted line plus a newline on standard output, in one write.
+// The output lock: one lock around every line written to standard output, taken by output_line
+// for each line and held by the search around a block of report lines. It may be taken again by
+// the thread that holds it. It exists from platform_unbuffer_stdio on.
+void output_lock_acquire();
+void output_lock_release();
+// One formatted line plus a newline on standard output, in one write under the output lock.
 void output_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 bool text_is_empty(const char *text);

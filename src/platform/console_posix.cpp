@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <sys/select.h>
 
 void platform_unbuffer_stdio() {
@@ -34,4 +35,16 @@ bool input_available() {
         return false;
     }
     platform_fatal("input_available(): select(): %s\n", strerror(errno));
+}
+
+// Recursive, so that a thread holding it around a block of lines can still write each line
+// through output_line; statically initialised, so it exists before any line is written.
+static pthread_mutex_t output_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+void output_lock_acquire() {
+    pthread_mutex_lock(&output_mutex);
+}
+
+void output_lock_release() {
+    pthread_mutex_unlock(&output_mutex);
 }

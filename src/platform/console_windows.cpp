@@ -8,7 +8,20 @@
 #include <io.h>
 #include <windows.h>
 
+// A critical section may be entered again by the thread that holds it.
+static CRITICAL_SECTION output_section;
+
+void output_lock_acquire() {
+    EnterCriticalSection(&output_section);
+}
+
+void output_lock_release() {
+    LeaveCriticalSection(&output_section);
+}
+
 void platform_unbuffer_stdio() {
+    // First of all: every line written from here on goes through the output lock.
+    InitializeCriticalSection(&output_section);
     // Binary input: only the newline ends a line, as on every build; text mode would drop a
     // carriage return before it and end the input at a stray Ctrl-Z byte.
     _setmode(_fileno(stdin), _O_BINARY);

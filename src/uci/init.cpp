@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/options.h"
 #include "search/records.h"
+#include "search/threads.h"
+#include "search/ttable.h"
 #include "uci/loop.h"
 
 #include <cstring>
@@ -40,16 +42,15 @@ void uci_late_init() {
     active_threads = uci_thread_count();
     // Then, as the modules come, in this order:
     //   book_reload();
-    //   ttable_create(&shared_ttable);          sized from "Hash"
+    ttable_create(&shared_ttable);
     pawn_setup();
     pawn_tables_create();
     material_setup();
     material_tables_create();
     pst_build();
     eval_setup_tables();
-    //   output_lock set-up (Windows builds)
     current_request.workers_quit.store(false, std::memory_order_release);
-    //   thread_start_workers();
+    thread_start_workers();
 }
 
 void uci_set_option(char *line) {
@@ -66,18 +67,19 @@ void uci_set_option(char *line) {
         value += strlen("value ");
         option_store(name, value);
         if (engine_ready && text_equal_nocase(name, "Hash") && option_int("Hash") > 3) {
-            // ttable_destroy(&shared_ttable); ttable_create(&shared_ttable);
+            ttable_destroy(&shared_ttable);
+            ttable_create(&shared_ttable);
         }
         if (engine_ready && text_equal_nocase(name, "Number of Threads") &&
             option_int("Number of Threads") != active_threads) {
-            // thread_retire_workers();
+            thread_retire_workers();
             pawn_tables_destroy();
             material_tables_destroy();
             active_threads = uci_thread_count();
             pawn_tables_create();
             material_tables_create();
             search_reset();
-            // thread_start_workers();
+            thread_start_workers();
         }
     }
     uci_reread_options();

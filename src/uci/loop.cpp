@@ -5,6 +5,8 @@
 #include "platform/console.h"
 #include "platform/options.h"
 #include "search/records.h"
+#include "search/report.h"
+#include "search/ttable.h"
 #include "search/threads.h"
 #include "uci/go.h"
 #include "uci/init.h"
@@ -107,7 +109,7 @@ static void uci_on_ucinewgame(char *) {
     if (uci_search_or_result_pending() || !engine_ready) {
         return;
     }
-    // ttable_clear(&shared_ttable) goes here with the transposition table.
+    ttable_clear(&shared_ttable);
 }
 
 enum uci_match : int32_t { UCI_MATCH_PREFIX, UCI_MATCH_EXACT };
@@ -158,6 +160,8 @@ void uci_run() {
     result_withheld = false;
     search_reset();
     board_from_fen(&current_request.root_board, uci_start_fen);
+    // The search serves waiting input through this hook only.
+    search_install_input_hook(uci_poll_input);
     for (;;) {
         uci_handle_line();
     }

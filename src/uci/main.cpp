@@ -1,7 +1,9 @@
 // Program entry: prepares the process and the fixed tables, then runs the command loop.
+#include "book/book.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "uci/loop.h"
+#include "search/ttable.h"
 #include "uci/startup.h"
 
 #include <cstdio>
@@ -25,8 +27,7 @@ int main() {
     main_write_banner();
     option_load_defaults();
     startup_build_tables();
-    // Then the empty transposition table and no book:
-    //   ttable_init(&shared_ttable);
-    //   book_reset();
+    ttable_init(&shared_ttable);
+    book_reset();
     uci_run();
 }
