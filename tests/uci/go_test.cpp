@@ -1,0 +1,399 @@
+// "go": the arguments, the time allocation as a pure function, and whole searches driven
+// through real pipes with every move checked against the engine's own legal-move list.
+#include "uci/go.h"
+
+#include "board/evasion.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "support/board_setup.h"
+#include "support/position_setup.h"
+#include "support/uci_session.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+go_arguments parse(const std::string &text) {
+    std::vector<char> line(text.begin(), text.end());
+    line.push_back('\0');
+    go_arguments arguments;
+    parse_go(line.data(), &arguments);
+    return arguments;
+}
+
+struct limits_case {
+    const char *go;
+    int32_t side;
+    go_options options;
+    bool has_depth;
+    int32_t max_depth;
+    bool has_time;
+    double soft;
+    double hard;
+};
+
+constexpr go_options defaults = {0, 0, false};
+constexpr go_options pondering = {0, 0, true};
+constexpr go_options search_time_3 = {0, 3, false};
+constexpr go_options search_depth_7 = {7, 0, false};
+
+const limits_case limits_cases[] = {
+    {"go wtime 60000", 0, defaults, false, 0, true, 56.0 / 30.0, 28.0},
+    {"go wtime 10000 winc 1000 movestogo 5", 0, defaults, false, 0, true, 2.5, 6.25},
+    {"go wtime 10000 winc 1000 movestogo 5", 0, pondering, false, 0, true, 3.125, 6.25},
+    {"go wtime 10000 movestogo 1", 0, defaults, false, 0, true, 8.5, 8.5},
+    {"go wtime 0", 0, defaults, false, 0, true, 0.0, 0.0},
+    {"go wtime 1000", 0, defaults, false, 0, true, 0.0, 0.0},
+    // A clock already run out still limits the search: move at once.
+    {"go wtime -5000 btime 60000", 0, defaults, false, 0, true, 0.0, 0.0},
+    {"go movetime 2000", 0, defaults, false, 0, true, 10.0, 2.0},
+    {"go movetime 2000", 0, search_time_3, false, 0, true, 15.0, 3.0},
+    {"go wtime 60000", 0, search_time_3, false, 0, true, 15.0, 3.0},
+    {"go btime 60000 binc 1000", 0, defaults, false, 0, false, 0.0, 0.0},
+    {"go btime 60000", 1, defaults, false, 0, true, 56.0 / 30.0, 28.0},
+    {"go wtime 60000 movestogo 0", 0, defaults, false, 0, true, 56.0 / 30.0, 28.0},
+    {"go wtime 60000 movestogo 31", 0, defaults, false, 0, true, 56.0 / 30.0, 28.0},
+    {"go mate 3", 0, defaults, true, 5, false, 0.0, 0.0},
+    {"go depth 0", 0, defaults, true, 0, false, 0.0, 0.0},
+    {"go depth 4 mate 3", 0, search_depth_7, true, 7, false, 0.0, 0.0},
+    {"go mate 1200000000", 0, defaults, true, INT32_MAX, false, 0.0, 0.0},
+    {"go depth 99999999999999999999", 0, defaults, true, INT32_MAX, false, 0.0, 0.0},
+    {"go     ", 0, defaults, false, 0, false, 0.0, 0.0},
+    {"go foo bar searchmoves e2e4", 0, defaults, false, 0, false, 0.0, 0.0},
+    {"go depth 3 depth 5", 0, defaults, true, 5, false, 0.0, 0.0},
+};
+
+TEST(GoLimits, AllocationTable) {
+    for (const limits_case &c : limits_cases) {
+        SCOPED_TRACE(c.go);
+        const go_arguments arguments = parse(c.go);
+        const search_limits limits = go_compute_limits(&arguments, c.side, &c.options);
+        EXPECT_EQ(limits.has_depth_limit, c.has_depth);
+        if (c.has_depth) {
+            EXPECT_EQ(limits.max_depth, c.max_depth);
+        }
+        EXPECT_EQ(limits.has_time_limit, c.has_time);
+        if (c.has_time) {
+            EXPECT_NEAR(limits.soft_seconds, c.soft, 1e-9);
+            EXPECT_NEAR(limits.hard_seconds, c.hard, 1e-9);
+        }
+    }
+}
+
+TEST(GoParse, KeywordsAreExactAndLaterValuesWin) {
+    go_arguments a = parse("go infinite ponder Depth 9 wtime 1500 winc 20 binc 30 nodes 5");
+    EXPECT_TRUE(a.infinite);
+    EXPECT_TRUE(a.ponder);
+    EXPECT_EQ(a.depth, -1); // "Depth" is no keyword
+    EXPECT_DOUBLE_EQ(a.clock[0], 1.5);
+    EXPECT_DOUBLE_EQ(a.increment[0], 0.02);
+    EXPECT_DOUBLE_EQ(a.increment[1], 0.03);
+    EXPECT_FALSE(a.clock_given[1]);
+    a = parse("go depth abc");
+    EXPECT_EQ(a.depth, 0);
+}
+
+TEST(GoParseDeathTest, KeywordWithoutItsArgumentIsFatal) {
+    for (const char *line : {"go depth", "go wtime 100 btime", "go nodes", "go movetime  "}) {
+        EXPECT_EXIT(parse(line), testing::ExitedWithCode(1), "^parse_go\\(\\): missing argument\n$")
+            << line;
+    }
+}
+
+// ---- Whole searches through pipes.
+
+void start_session(uci_session *session) {
+    ASSERT_TRUE(uci_session_start_engine(session));
+    std::vector<std::string> banner;
+    ASSERT_TRUE(uci_session_read_banner(session, &banner));
+    ASSERT_TRUE(uci_session_send(session, "setoption name OwnBook value false"));
+}
+
+// The lines of one search up to and including "bestmove".
+std::vector<std::string> search_lines(uci_session *session, int timeout_ms = 60000) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (uci_session_read_line(session, &line, timeout_ms)) {
+        lines.push_back(line);
+        if (line.rfind("bestmove", 0) == 0) {
+            break;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> words_of(const std::string &line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// Every move of the text is legal in turn from the position.
+::testing::AssertionResult moves_legal(const std::string &fen, const std::vector<std::string> &moves) {
+    board b;
+    test_board_from_fen(&b, fen.c_str());
+    for (const std::string &text : moves) {
+        const move_code move = test_legal_move(&b, text);
+        if (move == MOVE_NONE) {
+            return ::testing::AssertionFailure() << text << " is not legal in " << fen;
+        }
+        undo_record undo;
+        makemove_apply(&b, move, &undo);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Checks the pv of every info line and the bestmove and ponder move of one search.
+void expect_search_legal(const std::string &fen, const std::vector<std::string> &lines) {
+    ASSERT_FALSE(lines.empty());
+    for (const std::string &line : lines) {
+        const std::vector<std::string> words = words_of(line);
+        const auto pv = std::find(words.begin(), words.end(), "pv");
+        if (pv != words.end()) {
+            EXPECT_TRUE(moves_legal(fen, std::vector<std::string>(pv + 1, words.end()))) << line;
+        }
+    }
+    const std::vector<std::string> last = words_of(lines.back());
+    ASSERT_GE(last.size(), 2u);
+    ASSERT_EQ(last[0], "bestmove");
+    std::vector<std::string> played = {last[1]};
+    if (last.size() == 4) {
+        EXPECT_EQ(last[2], "ponder");
+        played.push_back(last[3]);
+    }
+    EXPECT_TRUE(moves_legal(fen, played)) << lines.back();
+}
+
+std::vector<std::string> search_position(uci_session *session, const std::string &fen,
+                                         const std::string &go) {
+    EXPECT_TRUE(uci_session_send(session, "position fen " + fen));
+    EXPECT_TRUE(uci_session_send(session, go));
+    return search_lines(session);
+}
+
+bool any_line_matches(const std::vector<std::string> &lines, const std::string &pattern) {
+    const std::regex re(pattern);
+    for (const std::string &line : lines) {
+        if (std::regex_match(line, re)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct search_case {
+    const char *fen;
+    const char *go;
+    const char *must_match; // some line matches this
+    const char *bestmove;   // the whole bestmove line, or a pattern
+};
+
+const search_case search_cases[] = {
+    {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4",
+     "info multipv 1 depth \\d+ seldepth \\d+ score mate 1 time \\d+ nodes \\d+ pv a1a8", "bestmove a1a8"},
+    {"7k/8/5Q1K/8/8/8/8/8 b - - 0 1", "go depth 3", ".* score mate -1 .*", "bestmove h8g8"},
+    {"k7/8/8/8/8/8/1q6/K7 w - - 0 1", "go depth 10", "info depth 4 seldepth .*",
+     "bestmove a1b2( ponder .*)?"},
+    {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+",
+     "bestmove 0000"},
+    {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info hashfull \\d+", "bestmove 0000"},
+    // Repetition and fifty-move draws score 0.
+    {"7k/8/8/8/8/8/8/R6K w - - 100 80", "go depth 3", ".* score cp 0 .*", "bestmove .*"},
+};
+
+TEST(GoSession, SearchCases) {
+    uci_session session;
+    start_session(&session);
+    for (const search_case &c : search_cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.go);
+        const std::vector<std::string> lines = search_position(&session, c.fen, c.go);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(any_line_matches(lines, c.must_match));
+        EXPECT_TRUE(std::regex_match(lines.back(), std::regex(c.bestmove))) << lines.back();
+        if (lines.back() != "bestmove 0000") {
+            expect_search_legal(c.fen, lines);
+        }
+    }
+}
+
+TEST(GoSession, OneLegalMoveStopsAtDepthFour) {
+    uci_session session;
+    start_session(&session);
+    const std::vector<std::string> lines =
+        search_position(&session, "k7/8/8/8/8/8/1q6/K7 w - - 0 1", "go depth 10");
+    EXPECT_TRUE(any_line_matches(lines, "info depth 4"));
+    EXPECT_FALSE(any_line_matches(lines, "info depth 5.*"));
+}
+
+TEST(GoSession, DepthThreeWritesDepthsOneToThreeThenTheSummary) {
+    uci_session session;
+    start_session(&session);
+    const std::vector<std::string> lines = search_position(
+        &session, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 3");
+    ASSERT_GE(lines.size(), 4u);
+    for (const char *depth : {"1", "2", "3"}) {
+        EXPECT_TRUE(any_line_matches(lines, std::string("info depth ") + depth)) << depth;
+    }
+    EXPECT_FALSE(any_line_matches(lines, "info depth 4.*"));
+    const size_t n = lines.size();
+    EXPECT_TRUE(std::regex_match(lines[n - 3],
+                                 std::regex("info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+")))
+        << lines[n - 3];
+    EXPECT_TRUE(std::regex_match(lines[n - 2], std::regex("info hashfull \\d+"))) << lines[n - 2];
+    expect_search_legal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", lines);
+    // Exactly one bestmove: the next reply is to the next command.
+    EXPECT_TRUE(uci_session_send(&session, "isready"));
+    EXPECT_TRUE(uci_session_expect_line(&session, "readyok"));
+}
+
+TEST(GoSession, MateAfterAMultiPvSearchAnswersTheNullMove) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value 3"));
+    std::vector<std::string> lines = search_position(
+        &session, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 4");
+    expect_search_legal("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", lines);
+    // Three ranked lines per depth.
+    for (const char *place : {"1", "2", "3"}) {
+        EXPECT_TRUE(any_line_matches(lines, std::string("info multipv ") + place + " depth 4 .*"));
+    }
+    lines = search_position(&session, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+                            "go depth 4");
+    EXPECT_EQ(lines.back(), "bestmove 0000");
+}
+
+TEST(GoSession, MultiPvAboveTheMoveCountPrintsOneLinePerMove) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value 10"));
+    // Fewer legal moves than slots.
+    const char *fen = "7k/8/8/8/8/8/p7/K7 w - - 0 1";
+    board b;
+    test_board_from_fen(&b, fen);
+    move_list list;
+    movegen_legal_moves(&list, &b);
+    const std::vector<std::string> lines = search_position(&session, fen, "go depth 3");
+    EXPECT_TRUE(any_line_matches(lines, "info multipv " + std::to_string(list.count) + " depth 3 .*"));
+    EXPECT_FALSE(any_line_matches(lines, "info multipv " + std::to_string(list.count + 1) + " .*"));
+    expect_search_legal(fen, lines);
+}
+
+TEST(GoSession, InfiniteServesIsreadyDropsOtherCommandsAndWaitsForStop) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "position startpos"));
+    ASSERT_TRUE(uci_session_send(&session, "go infinite"));
+    ASSERT_TRUE(uci_session_send(&session, "isready"));
+    std::string line;
+    ASSERT_TRUE(uci_session_read_until(&session, "readyok", nullptr));
+    // Dropped while the search runs: a position, an option and another go.
+    ASSERT_TRUE(uci_session_send(&session, "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1"));
+    ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value 3"));
+    ASSERT_TRUE(uci_session_send(&session, "go depth 1"));
+    ASSERT_TRUE(uci_session_send(&session, "stop\nisready"));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "bestmove", &line));
+    expect_search_legal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {line});
+    ASSERT_TRUE(uci_session_read_line(&session, &line));
+    EXPECT_EQ(line, "readyok");
+    // A second stop has nothing to stop.
+    ASSERT_TRUE(uci_session_send(&session, "stop"));
+    ASSERT_TRUE(uci_session_send(&session, "isready"));
+    ASSERT_TRUE(uci_session_read_line(&session, &line));
+    EXPECT_EQ(line, "readyok");
+    // The position sent during the search was dropped: the start position is still current.
+    lines = search_lines(&session, 1);
+    ASSERT_TRUE(uci_session_send(&session, "go depth 1"));
+    lines = search_lines(&session);
+    expect_search_legal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", lines);
+    EXPECT_FALSE(any_line_matches(lines, "info multipv 2 .*"));
+}
+
+TEST(GoSession, InfiniteSearchThatEndsByItselfHoldsItsResult) {
+    uci_session session;
+    start_session(&session);
+    // One legal move and a found mate make depth 63 come quickly.
+    ASSERT_TRUE(uci_session_send(&session, "position fen 7k/8/8/8/8/8/1q6/K7 w - - 0 1"));
+    ASSERT_TRUE(uci_session_send(&session, "go infinite"));
+    std::string line;
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "info depth 63 seldepth", &line, 60000));
+    ASSERT_TRUE(uci_session_send(&session, "isready"));
+    ASSERT_TRUE(uci_session_read_line(&session, &line));
+    EXPECT_EQ(line, "readyok"); // nothing of the result yet
+    ASSERT_TRUE(uci_session_send(&session, "ponderhit"));
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "bestmove a1b2", &line));
+}
+
+TEST(GoSession, PonderhitEndsThePonderSearchByTheClock) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "position startpos moves e2e4"));
+    ASSERT_TRUE(uci_session_send(&session, "go ponder wtime 2000 btime 2000"));
+    ASSERT_TRUE(uci_session_send(&session, "isready"));
+    ASSERT_TRUE(uci_session_read_until(&session, "readyok", nullptr));
+    ASSERT_TRUE(uci_session_send(&session, "ponderhit"));
+    std::string line;
+    // By the clock: well within the two seconds left.
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "bestmove", &line, 5000));
+    expect_search_legal("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {line});
+}
+
+TEST(GoSession, QuitOrEndOfInputDuringASearchExitsAtOnce) {
+    for (const bool by_quit : {true, false}) {
+        uci_session session;
+        start_session(&session);
+        ASSERT_TRUE(uci_session_send(&session, "position startpos"));
+        ASSERT_TRUE(uci_session_send(&session, "go infinite"));
+        std::string line;
+        ASSERT_TRUE(uci_session_read_until_prefix(&session, "info depth 2", &line));
+        if (by_quit) {
+            ASSERT_TRUE(uci_session_send(&session, "quit"));
+        } else {
+            uci_session_close_input(&session);
+        }
+        ASSERT_TRUE(uci_session_wait_exit(&session, 5000));
+        EXPECT_EQ(session.exit_code, 0);
+    }
+}
+
+TEST(GoSession, GoDepthWithoutItsArgumentIsFatal) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "go depth"));
+    ASSERT_TRUE(uci_session_wait_exit(&session));
+    EXPECT_EQ(session.exit_code, 1);
+    EXPECT_EQ(uci_session_errors(&session), "parse_go(): missing argument\n");
+}
+
+TEST(GoSession, HugeAndNegativeNumbersStillGiveALegalMove) {
+    uci_session session;
+    start_session(&session);
+    const char *options[] = {"MultiPV value 999999999999", "MultiPV value -3", "Hash value -1",
+                             "NullMove Reduction value 99", "Verification Reduction value -9",
+                             "History Threshold value 100000", "Quiescence Check Plies value 50",
+                             "Futility Margin value -100000", "Delta Margin value 99999999"};
+    for (const char *option : options) {
+        ASSERT_TRUE(uci_session_send(&session, std::string("setoption name ") + option));
+    }
+    const char *gos[] = {"go depth 4 mate 1200000000", "go wtime -100 btime -100",
+                         "go movestogo -5 wtime 300 winc -99999999999999", "go depth -7 movetime 50",
+                         "go wtime 99999999999999999999 depth 3"};
+    for (const char *go : gos) {
+        SCOPED_TRACE(go);
+        const std::vector<std::string> lines =
+            search_position(&session, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", go);
+        expect_search_legal("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", lines);
+    }
+}
+
+} // namespace
