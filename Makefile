@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all build run test sanitize test-sanitize clean bench-eval bench-perft deliverables test-deliverables install-deps
+.PHONY: all build run test sanitize test-sanitize clean bench bench-eval bench-perft deliverables test-deliverables install-deps
 
 all: build
 
@@ -16,6 +16,11 @@ run: build
 
 test: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+
+# The bench: total nodes of a fixed set of searches (the search's signature) and their speed.
+BENCH_SIGNATURE := $(shell sed -n 's/^Bench signature: \([0-9]*\).*/\1/p' README.md)
+bench: build
+	python3 tools/bench.py --expect $(BENCH_SIGNATURE) -- ./$(RELEASE)/quonrise
 
 # Perft nodes per second over the published positions, beside stockfish's "go perft".
 bench-perft: build
@@ -86,6 +91,7 @@ test-deliverables: install-deps
 	test -f $(WINEPREFIX)/.initialised || \
 	  { wineboot --init && wineserver -w && touch $(WINEPREFIX)/.initialised; }
 	python3 tests/deliverables/session_test.py --dist dist --launcher $(LAUNCHER)
+	python3 tools/bench.py --deliverables dist --launcher $(LAUNCHER) --expect $(BENCH_SIGNATURE)
 
 clean:
 	rm -rf build dist

@@ -10,6 +10,7 @@
 #include "support/uci_session.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <regex>
@@ -108,11 +109,17 @@ TEST(GoParseDeathTest, KeywordWithoutItsArgumentIsFatal) {
 
 // ---- Whole searches through pipes.
 
+// QUON_TEST_THREADS runs every session with that many search threads (the thread-sanitizer
+// run uses it); the results must be as sound with workers as without.
 void start_session(uci_session *session) {
     ASSERT_TRUE(uci_session_start_engine(session));
     std::vector<std::string> banner;
     ASSERT_TRUE(uci_session_read_banner(session, &banner));
     ASSERT_TRUE(uci_session_send(session, "setoption name OwnBook value false"));
+    if (const char *threads = std::getenv("QUON_TEST_THREADS")) {
+        ASSERT_TRUE(uci_session_send(session, std::string("setoption name Number of Threads value ") +
+                                                  threads));
+    }
 }
 
 // The lines of one search up to and including "bestmove".
@@ -394,6 +401,55 @@ TEST(GoSession, HugeAndNegativeNumbersStillGiveALegalMove) {
             search_position(&session, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", go);
         expect_search_legal("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", lines);
     }
+}
+
+TEST(GoThreads, ManyShortSearchesWithChangingThreadCounts) {
+    uci_session session;
+    start_session(&session);
+    const char *fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "2r3k1/5pp1/7p/8/8/1Q5P/5PP1/6K1 w - - 0 1",
+    };
+    for (int round = 0; round < 120; round++) {
+        if (round % 40 == 0) {
+            const int threads = 1 + (round / 40) * 3 % 8; // 1, 4, 7
+            ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value " +
+                                                       std::to_string(threads)));
+        }
+        const char *fen = fens[round % 4];
+        SCOPED_TRACE(std::to_string(round) + " " + fen);
+        const std::vector<std::string> lines = search_position(&session, fen, "go depth 5");
+        ASSERT_FALSE(lines.empty());
+        expect_search_legal(fen, lines);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(GoThreads, StopAndQuitWithFourThreads) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value 4"));
+    ASSERT_TRUE(uci_session_send(&session, "position startpos moves d2d4"));
+    ASSERT_TRUE(uci_session_send(&session, "go infinite"));
+    std::string line;
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "info depth 3", &line));
+    ASSERT_TRUE(uci_session_send(&session, "isready"));
+    ASSERT_TRUE(uci_session_read_until(&session, "readyok", nullptr));
+    ASSERT_TRUE(uci_session_send(&session, "stop"));
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "bestmove", &line));
+    expect_search_legal("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1", {line});
+    ASSERT_TRUE(uci_session_send(&session, "go movetime 300"));
+    const std::vector<std::string> lines = search_lines(&session);
+    expect_search_legal("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1", lines);
+    ASSERT_TRUE(uci_session_send(&session, "go infinite"));
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "info depth 2", &line));
+    ASSERT_TRUE(uci_session_send(&session, "quit"));
+    ASSERT_TRUE(uci_session_wait_exit(&session, 5000));
+    EXPECT_EQ(session.exit_code, 0);
 }
 
 } // namespace
