@@ -76,6 +76,10 @@ void *my_malloc(size_t size) {
     return block;
 }
 
+void *platform_try_malloc(size_t size) {
+    return malloc(size);
+}
+
 bool my_file_read_line(FILE *stream, char *buffer, int32_t size) {
     if (fgets(buffer, size, stream) != nullptr) {
         char *newline = strchr(buffer, '\n');

@@ -21,6 +21,8 @@ void platform_free(void *block);
 [[noreturn]] void platform_exit_now(int status);
 // Never returns null: failure is fatal.
 void *my_malloc(size_t size);
+// Null when the memory cannot be had, for a caller that can make do with less.
+void *platform_try_malloc(size_t size);
 
 // True when input waits on standard input; never blocks.
 bool input_available();

@@ -10,6 +10,7 @@
 
 constexpr int32_t HISTORY_SIZE = 12 * 64;   // kind_index x 64 + destination
 constexpr int32_t HISTORY_LIMIT = 16384;    // counters are halved on reaching it
+constexpr int32_t HISTORY_RATIO_SCALE = 16384; // the ratio of a move that always failed high
 constexpr int32_t ORDER_HASH_MOVE = 32766;  // the table move's value
 constexpr int32_t ORDER_GOOD_TACTICAL = 4000;
 constexpr int32_t ORDER_BAD_TACTICAL = -28000;
@@ -31,6 +32,10 @@ int32_t order_history_index(move_code move, const board *b);
 // The capture value the pickers sort by: 6 x victim - attacker + 5, en passant 5, a quiet
 // promotion the promoted man's ordinal - 5.
 int32_t order_capture_value(move_code move, const board *b);
+// For a tactical move: an under-promotion, or a queen promotion onto an empty square or a
+// capture by a man worth more than its victim that loses by static exchange. Such moves are
+// ordered last, deferred by the main picker and dropped by the quiescence picker.
+bool order_tactical_is_bad(move_code move, const board *b);
 
 int32_t order_move_score(move_code move, const board *b, int32_t height, move_code hash_move,
                          int32_t thread);

@@ -39,6 +39,9 @@ struct ttable {
 
 extern ttable shared_ttable;
 
+// The power of two n of the table "Hash" asks for (n + 3 entries): 0 to 3 mean 16 MB, other
+// values are clamped to 4..1024.
+uint32_t ttable_size_for_hash(int32_t hash_mb);
 void ttable_init(ttable *table);
 // Sized from "Hash" (0 to 3 mean 16 MB, others clamped to 4..1024). When that much memory
 // cannot be had, the largest smaller power of two that can is used instead.
