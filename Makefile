@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all build run test sanitize test-sanitize clean bench bench-eval bench-perft deliverables test-deliverables install-deps
+.PHONY: all build run test sanitize test-sanitize clean bench bench-eval bench-perft deliverables test-deliverables install-deps tsan test-tsan
 
 all: build
 
@@ -39,6 +39,17 @@ sanitize:
 test-sanitize: sanitize
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+# The engine under ThreadSanitizer, its whole-search sessions run with four search threads.
+TSAN := build/tsan
+tsan:
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
+	cmake --build $(TSAN) -j $(JOBS)
+
+test-tsan: tsan
+	QUON_TEST_THREADS=4 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -R "GoSession|GoThreads|BookSession"
 
 # The six deliverables, cross-built into dist/<name>/: toolchain, thread cap, static run time.
 DELIVERABLES := engine-linux-arm engine-win64 engine-win32-1t engine-win32-2t engine-win32-4t \
