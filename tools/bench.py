@@ -42,14 +42,14 @@ POSITIONS = [
     "6k1/5p2/6p1/8/7P/6P1/r4PK1/1R6 w - - 0 1",
     "8/8/4kp2/8/3K1P2/8/6B1/8 w - - 0 1",
     "2r3k1/5pp1/7p/8/8/1Q5P/5PP1/6K1 w - - 0 1",
-    "8/8/8/3k4/8/8/8/3QK3 w - - 0 1",
+    "8/8/8/2k5/8/8/8/3QK3 w - - 0 1",
     "8/8/8/8/8/4k3/4r3/4K3 w - - 0 1",
     "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
     "r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq - 0 7",
     "8/3k4/8/1p1p4/1P1P4/8/3K4/8 b - - 0 1",
 ]
 
-DEPTH = 9
+DEPTH = 8
 TIME_LINE = re.compile(r"^info time \d+ nodes (\d+) nps")
 
 

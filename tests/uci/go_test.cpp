@@ -208,7 +208,7 @@ struct search_case {
 const search_case search_cases[] = {
     {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4",
      "info multipv 1 depth \\d+ seldepth \\d+ score mate 1 time \\d+ nodes \\d+ pv a1a8", "bestmove a1a8"},
-    {"7k/8/5Q1K/8/8/8/8/8 b - - 0 1", "go depth 3", ".* score mate -1 .*", "bestmove h8g8"},
+    {"7k/8/5Q1K/8/8/8/8/8 b - - 0 1", "go depth 3", ".* score mate -1 .*", "bestmove h8g8( ponder .*)?"},
     {"k7/8/8/8/8/8/1q6/K7 w - - 0 1", "go depth 10", "info depth 4 seldepth .*",
      "bestmove a1b2( ponder .*)?"},
     {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+",
