@@ -404,6 +404,97 @@ TEST(MovegenPerftTest, ConsistencyWalk) {
     std::printf("walked %" PRIu64 " nodes, %" PRIu64 " in check\n", stats.nodes, stats.checks);
 }
 
+// Every generator's list in order, and the answers of the single-move tests, folded into one
+// number over a walk of the published, walk and random positions. The order is part of each
+// generator's contract, so the number is recorded: a change that moves it changes the search.
+class generation_fingerprint {
+  public:
+    void add(uint64_t word) {
+        for (int32_t i = 0; i < 8; ++i) {
+            hash_ = (hash_ ^ ((word >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+        }
+    }
+    void add_list(const move_list *list) {
+        add(static_cast<uint64_t>(list->count));
+        for (int32_t i = 0; i < list->count; ++i) {
+            add(list->moves[i]);
+        }
+    }
+    uint64_t value() const {
+        return hash_;
+    }
+
+  private:
+    uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+void fingerprint_node(board *b, generation_fingerprint *print, int depth) {
+    move_list list;
+    movegen_pseudo_moves(&list, b);
+    print->add_list(&list);
+    for (int32_t i = 0; i < list.count; ++i) {
+        const move_code m = list.moves[i];
+        print->add(static_cast<uint64_t>(legal_keeps_king_safe(m, b)) |
+                   static_cast<uint64_t>(legal_gives_check(m, b)) << 1 |
+                   static_cast<uint64_t>(legal_pseudo_quiet(m, b)) << 2 |
+                   static_cast<uint64_t>(static_cast<uint32_t>(see_of_move(m, b))) << 32);
+    }
+    movegen_captures(&list, b);
+    print->add_list(&list);
+    movegen_quiets(&list, b);
+    print->add_list(&list);
+    movegen_quiet_checks(&list, b);
+    print->add_list(&list);
+    check_record checks;
+    attack_find_checkers(&checks, b);
+    if (checks.checker_count > 0) {
+        movegen_pseudo_evasions(&list, b, &checks);
+        print->add_list(&list);
+    }
+    move_list legal;
+    movegen_legal_moves(&legal, b);
+    print->add_list(&legal);
+    if (depth == 0) {
+        return;
+    }
+    for (int32_t i = 0; i < legal.count; ++i) {
+        undo_record undo;
+        makemove_apply(b, legal.moves[i], &undo);
+        fingerprint_node(b, print, depth - 1);
+        makemove_revert(b, legal.moves[i], &undo);
+    }
+}
+
+TEST(MovegenPerftTest, GenerationOrderMatchesTheRecordedFingerprint) {
+    generation_fingerprint print;
+    for (const char *fen : published_fens) {
+        static board b;
+        test_board_from_fen(&b, fen);
+        fingerprint_node(&b, &print, 2);
+        // The per-move counts of perft in generation order.
+        move_list legal;
+        movegen_legal_moves(&legal, &b);
+        for (int32_t i = 0; i < legal.count; ++i) {
+            undo_record undo;
+            makemove_apply(&b, legal.moves[i], &undo);
+            print.add(legal.moves[i]);
+            print.add(perft(&b, 2));
+            makemove_revert(&b, legal.moves[i], &undo);
+        }
+    }
+    for (const char *fen : walk_fens) {
+        static board b;
+        test_board_from_fen(&b, fen);
+        fingerprint_node(&b, &print, 2);
+    }
+    for (const std::string &fen : random_positions(60)) {
+        static board b;
+        test_board_from_fen(&b, fen.c_str());
+        fingerprint_node(&b, &print, 1);
+    }
+    EXPECT_EQ(print.value(), 0xfc5b10b8cc27c84cull);
+}
+
 TEST(MovegenPerftTest, AgreesWithStockfishOnRandomPositions) {
     if (access(stockfish_path, X_OK) != 0) {
         GTEST_SKIP() << "no " << stockfish_path << " (Debian package stockfish) to compare with";
