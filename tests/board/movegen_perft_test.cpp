@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -73,6 +74,27 @@ TEST(MovegenPerftTest, PublishedCounts) {
         test_board_from_fen(&b, published_fens[c.position]);
         EXPECT_EQ(perft(&b, c.depth), c.nodes)
             << published_fens[c.position] << " depth " << c.depth;
+    }
+}
+
+// Set-up positions where an en-passant capture answers a check by blocking its line (counts as
+// stockfish gives them); the last one's block would open the king's rank and is illegal.
+constexpr const char *en_passant_block_fens[] = {
+    "8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1",
+    "4kq2/8/8/3pP3/1K6/8/8/8 w - d6 0 1",
+    "8/8/8/8/2kPp2R/8/8/4KQ2 b - d3 0 1",
+};
+
+constexpr perft_case en_passant_block_cases[] = {
+    {0, 1, 6}, {0, 2, 121}, {0, 3, 711}, {1, 1, 6}, {1, 3, 711}, {2, 1, 5}, {2, 3, 849},
+};
+
+TEST(MovegenPerftTest, EnPassantThatBlocksACheck) {
+    for (const perft_case &c : en_passant_block_cases) {
+        static board b;
+        test_board_from_fen(&b, en_passant_block_fens[c.position]);
+        EXPECT_EQ(perft(&b, c.depth), c.nodes)
+            << en_passant_block_fens[c.position] << " depth " << c.depth;
     }
 }
 
@@ -383,6 +405,9 @@ TEST(MovegenPerftTest, ConsistencyWalk) {
     for (const char *fen : walk_fens) {
         cases.push_back({fen, 3});
     }
+    for (const char *fen : en_passant_block_fens) {
+        cases.push_back({fen, 2});
+    }
     const std::vector<std::string> randoms = random_positions(40);
     for (const std::string &fen : randoms) {
         cases.push_back({fen.c_str(), 1});
@@ -500,7 +525,8 @@ TEST(MovegenPerftTest, AgreesWithStockfishOnRandomPositions) {
         GTEST_SKIP() << "no " << stockfish_path << " (Debian package stockfish) to compare with";
     }
     const int depth = 3;
-    const std::vector<std::string> fens = random_positions(60);
+    std::vector<std::string> fens = random_positions(60);
+    fens.insert(fens.end(), std::begin(en_passant_block_fens), std::end(en_passant_block_fens));
     char script[] = "/tmp/quon-perft-XXXXXX";
     const int fd = mkstemp(script);
     ASSERT_GE(fd, 0);
