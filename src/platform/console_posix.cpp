@@ -14,8 +14,7 @@ void platform_unbuffer_stdio() {
 }
 
 // Only the newline ends a line: a carriage return before it stays part of the line.
-void platform_end_line(char *, size_t) {
-}
+void platform_end_line(char *, size_t) {}
 
 int32_t platform_random_below(int32_t n) {
     if (n <= 0) {
