@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+pst_pair piece_square_value[KIND_COUNT][64];
+
 void board_reset(board *b) {
     for (int32_t s = 0; s < 256; ++s) {
         b->cell[s] = PIECE_EDGE;

@@ -38,6 +38,17 @@ enum : int32_t {
     CASTLE_BLACK_QUEEN = 8,
 };
 
+// A man's piece-square values, the terms of the board's running sums.
+struct pst_pair {
+    int16_t opening;
+    int16_t endgame;
+};
+
+// [kind_index][64-index]: the values the sums are taken from. The evaluation builds them from its
+// option weights (black rows hold the negated white values of the mirrored square, so a sum is
+// White's edge); they are zero until built and written only between searches.
+extern pst_pair piece_square_value[KIND_COUNT][64];
+
 // Invariants (set up from FEN, kept by making and unmaking moves):
 // - piece_list[c][0] is the king of colour c and piece_ordinal never increases along the list;
 //   every list ends with 0, and list_slot[piece_list[c][i]] == i (likewise for pawn_list);

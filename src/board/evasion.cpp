@@ -22,6 +22,30 @@ bool attacked_by(const board *b, int32_t square, int32_t colour) {
     return attack_square_attacked(b, square, colour);
 }
 
+// The en-passant captures onto the target, the pawn on the h-file side first. In legal mode each
+// is made and unmade: taking the pawn empties two squares at once, which a pin test of the
+// capturing pawn alone does not see. True when stop_at_first found one.
+bool add_en_passant_answers(move_list *list, board *b, bool legal_mode, bool stop_at_first) {
+    const int32_t target = b->ep_target;
+    const int32_t push = pawn_push_step[b->side_to_move];
+    const int32_t pawn = pawn_code_of_colour[b->side_to_move];
+    const int32_t takers[2] = {target - push + 1, target - push - 1};
+    for (const int32_t from : takers) {
+        if (b->cell[from] != pawn) {
+            continue;
+        }
+        const int32_t move = KIND_EN_PASSANT_BITS | code_of(from, target);
+        if (legal_mode && !legal_keeps_king_safe(static_cast<move_code>(move), b)) {
+            continue;
+        }
+        if (stop_at_first) {
+            return true;
+        }
+        movegen_append(list, move);
+    }
+    return false;
+}
+
 } // namespace
 
 bool movegen_add_evasions(move_list *list, board *b, const check_record *checks, bool legal_mode,
@@ -75,25 +99,11 @@ bool movegen_add_evasions(move_list *list, board *b, const check_record *checks,
         }
         movegen_add_pawn_move(list, from, checker);
     }
-    // 3.2 En passant, when the checker is the pawn that has just advanced two squares. In legal
-    // mode the capture is made and unmade: taking the pawn empties two squares at once, which a
-    // pin test of the capturing pawn alone does not see.
+    // 3.2 En passant, when the checker is the pawn that has just advanced two squares.
     const int32_t target = b->ep_target;
-    if (target != 0 && checker == (target ^ 16)) {
-        const int32_t takers[2] = {target - push + 1, target - push - 1};
-        for (const int32_t from : takers) {
-            if (cell[from] != pawn) {
-                continue;
-            }
-            const int32_t move = KIND_EN_PASSANT_BITS | code_of(from, target);
-            if (legal_mode && !legal_keeps_king_safe(static_cast<move_code>(move), b)) {
-                continue;
-            }
-            if (stop_at_first) {
-                return true;
-            }
-            movegen_append(list, move);
-        }
+    if (target != 0 && checker == (target ^ 16) &&
+        add_en_passant_answers(list, b, legal_mode, stop_at_first)) {
+        return true;
     }
     // 3.3 Piece captures of the checker.
     if (movegen_add_piece_moves_to(list, b, checker, legal_mode, stop_at_first)) {
@@ -121,6 +131,11 @@ bool movegen_add_evasions(move_list *list, board *b, const check_record *checks,
                 }
                 movegen_append(list, code_of(t - 2 * push, t));
             }
+        }
+        // A pawn taking en passant lands on the square the other pawn passed over, which may
+        // lie on the checking line (in a set-up position).
+        if (t == target && add_en_passant_answers(list, b, legal_mode, stop_at_first)) {
+            return true;
         }
         if (movegen_add_piece_moves_to(list, b, t, legal_mode, stop_at_first)) {
             return true;

@@ -5,7 +5,6 @@
 
 #include "board/attack.h"
 #include "board/keys.h"
-#include "eval/pst.h"
 #include "platform/console.h"
 
 [[noreturn]] static void fen_bad(int32_t position) {
@@ -235,8 +234,7 @@ void board_init_list(board *b) {
         }
     }
 
-    b->pst_opening = board_pst_opening_total(b);
-    b->pst_endgame = board_pst_endgame_total(b);
+    board_refresh_pst_sums(b);
 
     // Zero keys stand for the earlier positions a FEN does not give; the draw test reads no
     // further back than KEY_HISTORY_REACH, so more would only waste the history.
@@ -282,6 +280,11 @@ int32_t board_pst_opening_total(const board *b) {
 
 int32_t board_pst_endgame_total(const board *b) {
     return pst_total(b, false);
+}
+
+void board_refresh_pst_sums(board *b) {
+    b->pst_opening = board_pst_opening_total(b);
+    b->pst_endgame = board_pst_endgame_total(b);
 }
 
 bool board_write_fen(const board *b, char *buffer, int32_t size) {

@@ -16,3 +16,5 @@ bool board_write_fen(const board *b, char *buffer, int32_t size);
 
 int32_t board_pst_opening_total(const board *b);
 int32_t board_pst_endgame_total(const board *b);
+// Both sums taken afresh from piece_square_value, for a table rebuilt since the set-up.
+void board_refresh_pst_sums(board *b);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "eval/pst.h"
-
 int32_t castle_keep_mask[256];
 
 void makemove_castle_masks_init() {

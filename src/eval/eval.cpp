@@ -11,6 +11,7 @@
 #include "eval/passed.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "eval/pst.h"
 #include "eval/weights.h"
 
 namespace {
@@ -278,4 +279,15 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
         s = s * scale[1] / 16;
     s = clamp_score(s);
     return b->side_to_move == 0 ? s : -s;
+}
+
+void eval_apply_options() {
+    pawn_read_options();
+    material_read_options();
+    pst_build();
+    eval_read_options();
+    for (int32_t t = 0; t < thread_cap; ++t) {
+        pawn_table_reset(t);
+        material_table_reset(t);
+    }
 }

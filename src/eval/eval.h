@@ -13,6 +13,12 @@ constexpr int32_t EVAL_LAZY_PIECE_MARGIN = 125;
 // window: a score clearly outside it may come back early, before the costlier terms.
 int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t thread);
 
+// After an option change: re-reads the pawn and material settings, rebuilds the piece-square
+// tables and re-reads the evaluation weights, in that order, and empties every thread's pawn
+// and material table, whose entries hold scores of the old weights. Boards set up before keep
+// their old piece-square sums until board_refresh_pst_sums.
+void eval_apply_options();
+
 struct material_entry;
 struct pawn_entry;
 

@@ -5,8 +5,6 @@
 #include "eval/weights.h"
 #include "platform/options.h"
 
-pst_pair piece_square_value[12][64];
-
 int32_t pst_activity_weight = 256;
 int32_t pst_king_weight = 256;
 int32_t pst_pawn_weight = 256;
@@ -20,9 +18,6 @@ constexpr int32_t knight_rank[8] = {-2, -1, 0, 1, 2, 3, 2, 1};
 constexpr int32_t rook_file[8] = {-2, -1, 0, 1, 1, 0, -1, -2};
 constexpr int32_t king_file[8] = {3, 4, 2, 0, 0, 2, 4, 3};
 constexpr int32_t king_rank[8] = {1, 0, -2, -3, -4, -5, -6, -7};
-
-constexpr int32_t KIND_WHITE_PAWN = 0, KIND_WHITE_KNIGHT = 2, KIND_WHITE_BISHOP = 4,
-                  KIND_WHITE_ROOK = 6, KIND_WHITE_QUEEN = 8, KIND_WHITE_KING = 10;
 
 // Option texts are unchecked; out-of-range weights would overflow the 16-bit entries.
 int32_t percent_weight(const char *name) {

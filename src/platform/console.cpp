@@ -85,6 +85,7 @@ bool my_file_read_line(FILE *stream, char *buffer, int32_t size) {
         char *newline = strchr(buffer, '\n');
         if (newline != nullptr) {
             *newline = '\0';
+            platform_end_line(buffer, static_cast<size_t>(newline - buffer));
         }
         return true;
     }
@@ -92,6 +93,12 @@ bool my_file_read_line(FILE *stream, char *buffer, int32_t size) {
         return false;
     }
     platform_fatal("my_file_read_line(): fgets(): %s\n", strerror(errno));
+}
+
+void text_drop_final_carriage_return(char *line, size_t length) {
+    if (length > 0 && line[length - 1] == '\r') {
+        line[length - 1] = '\0';
+    }
 }
 
 void output_line(const char *format, ...) {

@@ -26,9 +26,15 @@ void *platform_try_malloc(size_t size);
 
 // True when input waits on standard input; never blocks.
 bool input_available();
-// One line into the buffer, its first newline removed (a carriage return before it stays);
-// false at end of file; a read error is fatal.
+// One line into the buffer, its first newline removed; false at end of file; a read error is
+// fatal. A carriage return before the newline stays in the Linux build; the Windows builds drop
+// it, as a text-mode read does there, so that a controller ending its lines with CR LF is
+// understood (input stays binary, so a Ctrl-Z byte does not end it).
 bool my_file_read_line(FILE *stream, char *buffer, int32_t size);
+// The build's treatment of a line that ended with a newline, given without it (length bytes).
+void platform_end_line(char *line, size_t length);
+// Removes one carriage return at the end of the line of the given length.
+void text_drop_final_carriage_return(char *line, size_t length);
 
 // The largest line output_line writes, newline excluded; longer lines are cut.
 constexpr int32_t OUTPUT_LINE_LIMIT = 4094;

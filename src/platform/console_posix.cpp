@@ -14,6 +14,9 @@ void platform_unbuffer_stdio() {
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
+// Only the newline ends a line: a carriage return before it stays part of the line.
+void platform_end_line(char *, size_t) {}
+
 int32_t platform_random_below(int32_t n) {
     if (n <= 0) {
         return 0;

@@ -22,12 +22,18 @@ void output_lock_release() {
 void platform_unbuffer_stdio() {
     // First of all: every line written from here on goes through the output lock.
     InitializeCriticalSection(&output_section);
-    // Binary input: only the newline ends a line, as on every build; text mode would drop a
-    // carriage return before it and end the input at a stray Ctrl-Z byte.
+    // Binary input, so that a stray Ctrl-Z byte never ends the input as text mode would; the
+    // carriage return that text mode drops before a newline goes in platform_end_line instead.
     _setmode(_fileno(stdin), _O_BINARY);
     // The input test looks at the handle, so no waiting byte may hide in a stream buffer.
     setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+// Windows controllers end their lines with CR LF: one carriage return before the newline goes,
+// as a text-mode read would drop it.
+void platform_end_line(char *line, size_t length) {
+    text_drop_final_carriage_return(line, length);
 }
 
 int32_t platform_random_below(int32_t n) {

@@ -1,15 +1,16 @@
 #include "uci/init.h"
 
+#include "board/fen.h"
+#include "eval/eval.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "eval/pst.h"
-#include "eval/weights.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "search/records.h"
 #include "search/threads.h"
 #include "search/ttable.h"
 #include "uci/loop.h"
+#include "uci/startup.h"
 
 #include <cstring>
 
@@ -29,12 +30,14 @@ static int32_t uci_thread_count() {
 //   book_reload();
 //   pst_build();
 //   eval_read_options();
+// The evaluation's four re-reads are eval_apply_options, which also empties the pawn and
+// material tables; the book depends on none of them, so it may come before them.
 static void uci_reread_options() {
-    pawn_read_options();
-    material_read_options();
     //   book_reload();
-    pst_build();
-    eval_read_options();
+    eval_apply_options();
+    // The current position's sums follow the rebuilt piece-square tables, so that it evaluates
+    // as the same position set up afresh would.
+    board_refresh_pst_sums(&current_request.root_board);
 }
 
 void uci_late_init() {
@@ -43,12 +46,8 @@ void uci_late_init() {
     // Then, as the modules come, in this order:
     //   book_reload();
     ttable_create(&shared_ttable);
-    pawn_setup();
-    pawn_tables_create();
-    material_setup();
-    material_tables_create();
-    pst_build();
-    eval_setup_tables();
+    startup_evaluation_tables();
+    board_refresh_pst_sums(&current_request.root_board);
     current_request.workers_quit.store(false, std::memory_order_release);
     thread_start_workers();
 }

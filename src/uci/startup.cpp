@@ -4,7 +4,10 @@
 #include "board/geometry.h"
 #include "board/keys.h"
 #include "board/makemove.h"
+#include "eval/material.h"
 #include "eval/pawns.h"
+#include "eval/pst.h"
+#include "eval/weights.h"
 
 void startup_build_tables() {
     square_tables_init();
@@ -15,4 +18,13 @@ void startup_build_tables() {
     attack_tables_init();
     makemove_castle_masks_init();
     key_castle_table_init();
+}
+
+void startup_evaluation_tables() {
+    pawn_setup();
+    pawn_tables_create();
+    material_setup();
+    material_tables_create();
+    pst_build();
+    eval_setup_tables();
 }

@@ -40,6 +40,12 @@ constexpr evasion_case evasion_cases[] = {
     // Pawn blocks: a single push, and a double push over an empty square.
     {"7k/8/8/b7/8/8/1PP5/4K3 w - - 0 1", "e1d1 e1f1 e1e2 e1f2 c2c3 b2b4",
      "e1d1 e1f1 e1d2 e1e2 e1f2 c2c3 b2b4"},
+    // En passant onto the checking line blocks it (a set-up position: no game reaches it).
+    {"8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1", "b5a4 b5b4 b5a5 b5b6 b5c6 e4d3",
+     "b5a4 b5b4 b5c4 b5a5 b5c5 b5b6 b5c6 e4d3"},
+    // The same block would open the king's rank to the rook: pseudo-legal only.
+    {"8/8/8/8/2kPp2R/8/8/4KQ2 b - d3 0 1", "c4b3 c4c3 c4b4 c4d4 c4d5",
+     "c4b3 c4c3 c4d3 c4b4 c4d4 c4c5 c4d5 e4d3"},
 };
 
 TEST(EvasionTest, EvasionOrders) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -73,6 +74,27 @@ TEST(MovegenPerftTest, PublishedCounts) {
         test_board_from_fen(&b, published_fens[c.position]);
         EXPECT_EQ(perft(&b, c.depth), c.nodes)
             << published_fens[c.position] << " depth " << c.depth;
+    }
+}
+
+// Set-up positions where an en-passant capture answers a check by blocking its line (counts as
+// stockfish gives them); the last one's block would open the king's rank and is illegal.
+constexpr const char *en_passant_block_fens[] = {
+    "8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3 0 1",
+    "4kq2/8/8/3pP3/1K6/8/8/8 w - d6 0 1",
+    "8/8/8/8/2kPp2R/8/8/4KQ2 b - d3 0 1",
+};
+
+constexpr perft_case en_passant_block_cases[] = {
+    {0, 1, 6}, {0, 2, 121}, {0, 3, 711}, {1, 1, 6}, {1, 3, 711}, {2, 1, 5}, {2, 3, 849},
+};
+
+TEST(MovegenPerftTest, EnPassantThatBlocksACheck) {
+    for (const perft_case &c : en_passant_block_cases) {
+        static board b;
+        test_board_from_fen(&b, en_passant_block_fens[c.position]);
+        EXPECT_EQ(perft(&b, c.depth), c.nodes)
+            << en_passant_block_fens[c.position] << " depth " << c.depth;
     }
 }
 
@@ -383,6 +405,9 @@ TEST(MovegenPerftTest, ConsistencyWalk) {
     for (const char *fen : walk_fens) {
         cases.push_back({fen, 3});
     }
+    for (const char *fen : en_passant_block_fens) {
+        cases.push_back({fen, 2});
+    }
     const std::vector<std::string> randoms = random_positions(40);
     for (const std::string &fen : randoms) {
         cases.push_back({fen.c_str(), 1});
@@ -404,12 +429,104 @@ TEST(MovegenPerftTest, ConsistencyWalk) {
     std::printf("walked %" PRIu64 " nodes, %" PRIu64 " in check\n", stats.nodes, stats.checks);
 }
 
+// Every generator's list in order, and the answers of the single-move tests, folded into one
+// number over a walk of the published, walk and random positions. The order is part of each
+// generator's contract, so the number is recorded: a change that moves it changes the search.
+class generation_fingerprint {
+  public:
+    void add(uint64_t word) {
+        for (int32_t i = 0; i < 8; ++i) {
+            hash_ = (hash_ ^ ((word >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+        }
+    }
+    void add_list(const move_list *list) {
+        add(static_cast<uint64_t>(list->count));
+        for (int32_t i = 0; i < list->count; ++i) {
+            add(list->moves[i]);
+        }
+    }
+    uint64_t value() const {
+        return hash_;
+    }
+
+  private:
+    uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+void fingerprint_node(board *b, generation_fingerprint *print, int depth) {
+    move_list list;
+    movegen_pseudo_moves(&list, b);
+    print->add_list(&list);
+    for (int32_t i = 0; i < list.count; ++i) {
+        const move_code m = list.moves[i];
+        print->add(static_cast<uint64_t>(legal_keeps_king_safe(m, b)) |
+                   static_cast<uint64_t>(legal_gives_check(m, b)) << 1 |
+                   static_cast<uint64_t>(legal_pseudo_quiet(m, b)) << 2 |
+                   static_cast<uint64_t>(static_cast<uint32_t>(see_of_move(m, b))) << 32);
+    }
+    movegen_captures(&list, b);
+    print->add_list(&list);
+    movegen_quiets(&list, b);
+    print->add_list(&list);
+    movegen_quiet_checks(&list, b);
+    print->add_list(&list);
+    check_record checks;
+    attack_find_checkers(&checks, b);
+    if (checks.checker_count > 0) {
+        movegen_pseudo_evasions(&list, b, &checks);
+        print->add_list(&list);
+    }
+    move_list legal;
+    movegen_legal_moves(&legal, b);
+    print->add_list(&legal);
+    if (depth == 0) {
+        return;
+    }
+    for (int32_t i = 0; i < legal.count; ++i) {
+        undo_record undo;
+        makemove_apply(b, legal.moves[i], &undo);
+        fingerprint_node(b, print, depth - 1);
+        makemove_revert(b, legal.moves[i], &undo);
+    }
+}
+
+TEST(MovegenPerftTest, GenerationOrderMatchesTheRecordedFingerprint) {
+    generation_fingerprint print;
+    for (const char *fen : published_fens) {
+        static board b;
+        test_board_from_fen(&b, fen);
+        fingerprint_node(&b, &print, 2);
+        // The per-move counts of perft in generation order.
+        move_list legal;
+        movegen_legal_moves(&legal, &b);
+        for (int32_t i = 0; i < legal.count; ++i) {
+            undo_record undo;
+            makemove_apply(&b, legal.moves[i], &undo);
+            print.add(legal.moves[i]);
+            print.add(perft(&b, 2));
+            makemove_revert(&b, legal.moves[i], &undo);
+        }
+    }
+    for (const char *fen : walk_fens) {
+        static board b;
+        test_board_from_fen(&b, fen);
+        fingerprint_node(&b, &print, 2);
+    }
+    for (const std::string &fen : random_positions(60)) {
+        static board b;
+        test_board_from_fen(&b, fen.c_str());
+        fingerprint_node(&b, &print, 1);
+    }
+    EXPECT_EQ(print.value(), 0xfc5b10b8cc27c84cull);
+}
+
 TEST(MovegenPerftTest, AgreesWithStockfishOnRandomPositions) {
     if (access(stockfish_path, X_OK) != 0) {
         GTEST_SKIP() << "no " << stockfish_path << " (Debian package stockfish) to compare with";
     }
     const int depth = 3;
-    const std::vector<std::string> fens = random_positions(60);
+    std::vector<std::string> fens = random_positions(60);
+    fens.insert(fens.end(), std::begin(en_passant_block_fens), std::end(en_passant_block_fens));
     char script[] = "/tmp/quon-perft-XXXXXX";
     const int fd = mkstemp(script);
     ASSERT_GE(fd, 0);

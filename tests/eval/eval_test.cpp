@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/evasion.h"
+#include "eval/endgame.h"
 #include "eval/evaluation_setup.h"
 #include "eval/king_safety.h"
 #include "eval/passed.h"
@@ -329,6 +330,78 @@ TEST_F(EvalTest, ColourFlippedEndingsScoreAlike) {
                   eval_position(&twin, FULL_LOW, FULL_HIGH, 0))
             << fen;
     }
+}
+
+// Evaluations of many positions folded into one number, recorded: a change meant to keep every
+// evaluation as it is must leave it. Random games from varied starts, each position evaluated
+// with windows that let each lazy exit fire, and the known-draw test of the searches.
+uint64_t evaluation_fingerprint(board *b, uint32_t seed) {
+    const char *starts[] = {
+        START_FEN,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "r2q1rk1/1b2bppp/p3pn2/1p6/3P4/P1NB1N2/1P3PPP/R2Q1RK1 w - - 0 1",
+        "8/8/3k4/3p4/8/3PK3/8/8 w - - 0 1",
+        "8/5k2/8/4P3/3B4/8/4bK2/8 w - - 0 1",
+        "4k3/8/8/3RP3/8/8/5K2/7r w - - 0 1",
+        "1K6/P7/8/8/8/8/8/q6k w - - 0 1",
+        "8/8/8/8/3k4/6r1/1P6/1K6 w - - 0 1",
+        "k7/P7/8/8/8/8/6K1/N7 w - - 0 1",
+        "8/8/8/3P4/8/2n5/8/K6k w - - 0 1",
+        "4k3/8/2b5/3PK3/8/8/8/5B2 w - - 0 1",
+        "8/4k3/8/3KP3/8/8/8/8 w - - 0 1",
+        "k6n/8/8/P7/8/8/8/2B1K3 w - - 0 1",
+    };
+    const int32_t windows[][2] = {{FULL_LOW, FULL_HIGH}, {-1, 0}, {150, 151}, {-400, -399}};
+    uint64_t hash = 0xCBF29CE484222325ull;
+    auto add = [&hash](int64_t value) {
+        for (int32_t i = 0; i < 8; ++i) {
+            hash = (hash ^ ((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+        }
+    };
+    uint32_t random = seed;
+    for (const char *start : starts) {
+        for (int32_t game = 0; game < 10; game++) {
+            board_from_fen(b, start);
+            for (int32_t ply = 0; ply < 60; ply++) {
+                for (const auto &w : windows) {
+                    add(eval_position(b, w[0], w[1], 0));
+                }
+                add(endgame_known_draw(b, 0));
+                move_list moves;
+                movegen_legal_moves(&moves, b);
+                if (moves.count == 0) {
+                    break;
+                }
+                random = random * 1664525u + 1013904223u;
+                undo_record undo;
+                makemove_apply(b, moves.moves[(random >> 8) % moves.count], &undo);
+            }
+        }
+    }
+    return hash;
+}
+
+TEST_F(EvalTest, EvaluationsMatchTheRecordedFingerprint) {
+    EXPECT_EQ(evaluation_fingerprint(&b, 2027), 0x533c50c0c474bd81ull);
+    const char *settings[][2] = {
+        {"Piece Activity", "37"},
+        {"King Safety", "251"},
+        {"Passed Pawns", "163"},
+        {"Material", "77"},
+        {"Pawn Structure", "141"},
+        {"Piece Square Activity", "59"},
+        {"Quon Lazy Eval Margin", "35"},
+        {"Quon Exchange Bonus", "33"},
+        {"Quon King Pawn Endgame Bonus", "17"},
+        {"Quon Rook Pawn Endgame Penalty", "7"},
+    };
+    for (const auto &s : settings) {
+        evaluation_set_option(s[0], s[1]);
+    }
+    EXPECT_EQ(evaluation_fingerprint(&b, 4049), 0x3fb18418e2b8eea2ull);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "board/geometry.h"
 #include "board/keys.h"
 #include "board/makemove.h"
+#include "eval/eval.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/pst.h"
@@ -16,43 +17,30 @@
 #include "platform/options.h"
 #include "uci/startup.h"
 
-// The fixed tables as main builds them, then the tables of the deferred initialisation.
+// The fixed tables as main builds them, then the evaluation's part of the deferred set-up.
 inline void evaluation_start() {
     static bool started = false;
-    if (started)
+    if (started) {
         return;
+    }
     started = true;
     option_load_defaults();
     startup_build_tables();
-    pawn_setup();
-    pawn_tables_create();
-    material_setup();
-    material_tables_create();
-    pst_build();
-    eval_setup_tables();
+    startup_evaluation_tables();
 }
 
-// The re-reads that follow every "setoption"; the hash tables are emptied as well, since their
-// entries keep the scores of the weights they were computed with.
-inline void evaluation_reread() {
-    pawn_read_options();
-    material_read_options();
-    pst_build();
-    eval_read_options();
-    pawn_table_reset(0);
-    material_table_reset(0);
-}
-
+// An option stored, then what every "setoption" re-reads (boards set up afterwards take the
+// new piece-square values).
 inline void evaluation_set_option(const char *name, const char *value) {
     evaluation_start();
     option_store(name, value);
-    evaluation_reread();
+    eval_apply_options();
 }
 
 inline void evaluation_defaults() {
     evaluation_start();
     option_load_defaults();
-    evaluation_reread();
+    eval_apply_options();
 }
 
 // The position mirrored top to bottom with the colours, the side to move, the castling rights

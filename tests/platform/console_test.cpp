@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -118,6 +119,29 @@ std::vector<std::string> read_lines(const std::string &input, int32_t size) {
     EXPECT_FALSE(my_file_read_line(stream, buffer.data(), size));
     fclose(stream);
     return lines;
+}
+
+struct carriage_return_case {
+    const char *line;
+    const char *kept;
+};
+
+constexpr carriage_return_case carriage_return_cases[] = {
+    {"isready\r", "isready"},
+    {"isready\r\r", "isready\r"}, // one only, as a text-mode read drops it
+    {"\r", ""},
+    {"", ""},
+    {"is\rready", "is\rready"},
+};
+
+// What the Windows builds do to the end of each line; the Linux build keeps it.
+TEST(Console, DropFinalCarriageReturnRemovesOneAtTheEnd) {
+    for (const carriage_return_case &c : carriage_return_cases) {
+        std::string line = c.line;
+        line.push_back('\0');
+        text_drop_final_carriage_return(line.data(), std::strlen(c.line));
+        EXPECT_STREQ(line.c_str(), c.kept) << '"' << c.line << '"';
+    }
 }
 
 TEST(Console, ReadLineKeepsCarriageReturnAndSplitsLongLines) {

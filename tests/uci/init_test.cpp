@@ -1,6 +1,14 @@
 // The deferred set-up and "setoption", driven in-process through the command handler.
 #include "uci/init.h"
 
+#include "board/evasion.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "eval/eval.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "eval/pst.h"
+#include "eval/weights.h"
 #include "platform/options.h"
 #include "search/records.h"
 #include "support/fed_input.h"
@@ -76,6 +84,95 @@ TEST(LateInit, PositionRunsTheSetUpButSetoptionNeverDoes) {
     EXPECT_FALSE(engine_ready);
     handle_lines(&input, "position startpos\n", 1);
     EXPECT_TRUE(engine_ready);
+    fed_input_close(&input);
+}
+
+// Each weight group, set after the deferred set-up, reaches the weight the evaluation uses.
+struct weight_case {
+    const char *option;
+    const int32_t *weight;
+    int32_t expected; // for the value 300
+};
+
+const weight_case weight_cases[] = {
+    {"Material", &material_weight, 768},
+    {"Pawn Structure", &pawn_structure_weight, 768},
+    {"Pawn Structure", &pst_pawn_weight, 768},
+    {"Piece Square Activity", &pst_activity_weight, 768},
+    {"King Safety", &pst_king_weight, 768},
+    {"King Safety", &king_safety_weight, 768},
+    {"Piece Activity", &piece_activity_weight, 768},
+    {"Passed Pawns", &passed_pawn_weight, 768},
+    {"Quon Exchange Bonus", &exchange_bonus, 100},
+    {"Quon King Pawn Endgame Bonus", &king_pawn_endgame_bonus, 100},
+    {"Quon Rook Pawn Endgame Penalty", &rook_pawn_endgame_penalty, 100},
+    {"Quon Lazy Eval Margin", &lazy_eval_margin, 300},
+    {"Quon Lazy Eval Mobility Margin", &lazy_mobility_margin, 300},
+};
+
+TEST(LateInit, SetoptionOfEachWeightGroupChangesTheWeightInUse) {
+    engine_idle_before_set_up();
+    fed_input input;
+    fed_input_open(&input);
+    handle_lines(&input, "position startpos\n", 1);
+    ASSERT_TRUE(engine_ready);
+    for (const weight_case &c : weight_cases) {
+        const int32_t before = *c.weight;
+        handle_lines(&input, std::string("setoption name ") + c.option + " value 300\n", 1);
+        EXPECT_EQ(*c.weight, c.expected) << c.option;
+        handle_lines(&input, std::string("setoption name ") + c.option + " value junk\n", 1);
+        EXPECT_NE(*c.weight, c.expected) << c.option;
+        option_load_defaults();
+        handle_lines(&input, "setoption name nothing value 0\n", 1);
+        EXPECT_EQ(*c.weight, before) << c.option;
+    }
+    fed_input_close(&input);
+}
+
+int32_t evaluate_afresh(const char *fen, int32_t thread) {
+    static board fresh;
+    board_from_fen(&fresh, fen);
+    return eval_position(&fresh, -30000, 30000, thread);
+}
+
+// After a weight change the current position evaluates as the same position set up afresh, on
+// every thread (no pawn or material entry of the old weights survives), and back again; moves
+// made on it keep its piece-square sums equal to the recomputed ones.
+TEST(LateInit, WeightChangesReachTheCurrentPositionAndEveryThreadsTables) {
+    engine_idle_before_set_up();
+    fed_input input;
+    fed_input_open(&input);
+    handle_lines(&input, "setoption name Number of Threads value 2\n", 1);
+    const char *fen = "r2q1rk1/1b2bppp/p3pn2/1p6/3P4/P1NB1N2/1P3PPP/R2Q1RK1 w - - 0 1";
+    handle_lines(&input, std::string("position fen ") + fen + "\n", 1);
+    ASSERT_TRUE(engine_ready);
+    board *root = &current_request.root_board;
+    const int32_t last_thread = active_threads - 1;
+    const char *options[] = {"Material", "Pawn Structure", "Piece Square Activity", "King Safety",
+                             "Quon Exchange Bonus"};
+    for (const char *option : options) {
+        const int32_t before = eval_position(root, -30000, 30000, 0);
+        EXPECT_EQ(eval_position(root, -30000, 30000, last_thread), before) << option;
+        handle_lines(&input, std::string("setoption name ") + option + " value 300\n", 1);
+        const int32_t changed = evaluate_afresh(fen, 0);
+        EXPECT_EQ(eval_position(root, -30000, 30000, 0), changed) << option;
+        EXPECT_EQ(eval_position(root, -30000, 30000, last_thread), changed) << option;
+        EXPECT_EQ(root->pst_opening, board_pst_opening_total(root)) << option;
+        EXPECT_EQ(root->pst_endgame, board_pst_endgame_total(root)) << option;
+        move_list moves;
+        movegen_legal_moves(&moves, root);
+        for (int32_t i = 0; i < moves.count; ++i) {
+            undo_record undo;
+            makemove_apply(root, moves.moves[i], &undo);
+            EXPECT_EQ(root->pst_opening, board_pst_opening_total(root)) << option;
+            EXPECT_EQ(root->pst_endgame, board_pst_endgame_total(root)) << option;
+            makemove_revert(root, moves.moves[i], &undo);
+        }
+        handle_lines(&input, std::string("setoption name ") + option + " value 100\n", 1);
+        EXPECT_EQ(eval_position(root, -30000, 30000, 0), before) << option;
+        EXPECT_EQ(eval_position(root, -30000, 30000, last_thread), before) << option;
+    }
+    handle_lines(&input, "setoption name Number of Threads value 1\n", 1);
     fed_input_close(&input);
 }
 
