@@ -113,16 +113,16 @@ static const char *search_line_format(int32_t bound, bool mate) {
     }
 }
 
-// Whether the line just written may enter the report list. A first-slot line must beat the
-// first reported line: deeper, or as deep and scoring higher. Thread 0's later slots are
-// measured at the depth its first slot has just reached, where its own first-slot line stands
-// in place 0 with the same depth and score, so for them "at least as deep and as high" passes.
+// Whether the line just written may enter the report list. A first-slot line, from any thread,
+// must beat the first reported line: deeper, or as deep and scoring higher. Only thread 0
+// searches the later slots; each of them is measured against its own place, since workers run
+// ahead on the first slot alone and would otherwise shut the later places for good.
 static bool search_line_passes(int32_t thread, int32_t pv) {
+    if (pv > 0) {
+        return best_lines[thread][pv].searched_depth >= reported_lines[pv].searched_depth;
+    }
     const best_line *first = &best_lines[thread][0];
     const reported_line *top = &reported_lines[0];
-    if (pv > 0 && thread == 0) {
-        return first->searched_depth >= top->searched_depth && first->score >= top->score;
-    }
     return first->searched_depth > top->searched_depth ||
            (first->searched_depth == top->searched_depth && first->score > top->score);
 }

@@ -429,6 +429,21 @@ TEST(GoThreads, ManyShortSearchesWithChangingThreadCounts) {
     }
 }
 
+TEST(GoThreads, MultiPvWithWorkersFillsEveryPlaceAtEveryDepth) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value 4"));
+    ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value 3"));
+    const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const std::vector<std::string> lines = search_position(&session, fen, "go depth 7");
+    expect_search_legal(fen, lines);
+    EXPECT_FALSE(any_line_matches(lines, "info multipv \\d+ depth 0 .*"));
+    for (const char *place : {"1", "2", "3"}) {
+        EXPECT_TRUE(any_line_matches(lines, std::string("info multipv ") + place + " depth 7 .*"))
+            << place;
+    }
+}
+
 TEST(GoThreads, StopAndQuitWithFourThreads) {
     uci_session session;
     start_session(&session);
