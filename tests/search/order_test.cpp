@@ -121,12 +121,21 @@ bool same_rows(const rows *a, const rows *b) {
     return std::memcmp(a, b, sizeof *a) == 0;
 }
 
-TEST(OrderTest, RewardShiftsKillersAndAddsHistory) {
-    static board b;
-    test_board_from_fen(&b, castling);
-    order_thread_reset(THREAD);
-    const move_code castle = test_legal_move(&b, "e1g1");
-    const move_code rook = test_legal_move(&b, "h1h5");
+// The castling position with fresh rows, and its two quiet moves the updates use.
+class OrderUpdateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test_board_from_fen(&b, castling);
+        order_thread_reset(THREAD);
+        castle = test_legal_move(&b, "e1g1");
+        rook = test_legal_move(&b, "h1h5");
+    }
+    board b; // the fixture lives on the heap
+    move_code castle = MOVE_NONE;
+    move_code rook = MOVE_NONE;
+};
+
+TEST_F(OrderUpdateTest, RewardShiftsKillersAndAddsHistory) {
     const move_code *k = killer_moves[THREAD][HEIGHT];
     order_reward_quiet_move(castle, &b, 3, HEIGHT, THREAD);
     EXPECT_EQ(k[0], castle);
@@ -143,11 +152,7 @@ TEST(OrderTest, RewardShiftsKillersAndAddsHistory) {
     EXPECT_EQ(killer_moves[THREAD][HEIGHT + 1][0], MOVE_NONE);
 }
 
-TEST(OrderTest, HistoryOverflowHalvesTheWholeRow) {
-    static board b;
-    test_board_from_fen(&b, castling);
-    order_thread_reset(THREAD);
-    const move_code rook = test_legal_move(&b, "h1h5");
+TEST_F(OrderUpdateTest, HistoryOverflowHalvesTheWholeRow) {
     const int32_t index = order_history_index(rook, &b);
     uint16_t *scores = history_score[THREAD];
     scores[index] = 16000;
@@ -165,12 +170,7 @@ TEST(OrderTest, HistoryOverflowHalvesTheWholeRow) {
     EXPECT_EQ(scores[HISTORY_SIZE - 1], 8192);
 }
 
-TEST(OrderTest, HitAndTryCountersHalveOneIndex) {
-    static board b;
-    test_board_from_fen(&b, castling);
-    order_thread_reset(THREAD);
-    const move_code rook = test_legal_move(&b, "h1h5");
-    const move_code castle = test_legal_move(&b, "e1g1");
+TEST_F(OrderUpdateTest, HitAndTryCountersHalveOneIndex) {
     const int32_t index = order_history_index(rook, &b);
     EXPECT_EQ(history_ratio_of(rook, &b, THREAD), 16384); // never tried
     history_count_hit(rook, &b, THREAD);

@@ -46,8 +46,8 @@ bool expected_bad(move_code m, const board *b) {
     }
     const piece_code victim = b->cell[move_to(m)];
     const bool queen_onto_empty = move_kind(m) == MOVE_KIND_PROMOTION && victim == PIECE_EMPTY;
-    const bool dearer_attacker =
-        move_kind(m) != MOVE_KIND_PROMOTION && piece_value[victim] < piece_value[b->cell[move_from(m)]];
+    const bool dearer_attacker = move_kind(m) != MOVE_KIND_PROMOTION &&
+                                 piece_value[victim] < piece_value[b->cell[move_from(m)]];
     return (queen_onto_empty || dearer_attacker) && see_of_move(m, b) < 0;
 }
 
@@ -217,9 +217,9 @@ void check_qpickers(board *b, const check_record *checks, const std::vector<move
             expected = legal;
         } else {
             for (move_code m : legal) {
-                if (tactical(m, b) ? !expected_bad(m, b)
-                                   : with_checks && legal_gives_check(m, b) &&
-                                         see_of_move(m, b) >= 0) {
+                if (tactical(m, b)
+                        ? !expected_bad(m, b)
+                        : with_checks && legal_gives_check(m, b) && see_of_move(m, b) >= 0) {
                     expected.push_back(m);
                 }
             }
@@ -254,24 +254,18 @@ void check_node(board *b, walk_state *w) {
     const std::vector<move_code> legal = list_moves(&list);
     check_record checks;
     attack_find_checkers(&checks, b);
-    std::vector<move_code> unsafe;
+    move_list pseudo;
     if (checks.checker_count == 0) {
-        move_list pseudo;
         movegen_pseudo_moves(&pseudo, b);
-        for (int32_t i = 0; i < pseudo.count; i++) {
-            if (!movelist_contains(&list, pseudo.moves[i])) {
-                unsafe.push_back(pseudo.moves[i]);
-            }
-        }
     } else {
-        move_list pseudo;
         movegen_pseudo_evasions(&pseudo, b, &checks);
-        for (int32_t i = 0; i < pseudo.count; i++) {
-            if (!movelist_contains(&list, pseudo.moves[i])) {
-                unsafe.push_back(pseudo.moves[i]);
-            }
-        }
         w->checked_nodes++;
+    }
+    std::vector<move_code> unsafe;
+    for (int32_t i = 0; i < pseudo.count; i++) {
+        if (!movelist_contains(&list, pseudo.moves[i])) {
+            unsafe.push_back(pseudo.moves[i]);
+        }
     }
     static board before;
     before = *b;
@@ -328,10 +322,10 @@ TEST(PickerTest, HandOutTheLegalMovesAtEveryNodeOfWalks) {
     // History that is not flat, so the quiet stage has an order to keep.
     order_thread_reset(THREAD);
     for (int32_t i = 0; i < HISTORY_SIZE; i++) {
-        history_score[THREAD][i] = static_cast<uint16_t>(w.random() % 3 == 0 ? w.random() % 16384 : 0);
+        history_score[THREAD][i] =
+            static_cast<uint16_t>(w.random() % 3 == 0 ? w.random() % 16384 : 0);
         history_tries[THREAD][i] = static_cast<uint16_t>(1 + w.random() % 16383);
-        history_hits[THREAD][i] =
-            static_cast<uint16_t>(1 + w.random() % history_tries[THREAD][i]);
+        history_hits[THREAD][i] = static_cast<uint16_t>(1 + w.random() % history_tries[THREAD][i]);
     }
     for (const walk_case &c : walk_cases) {
         test_board_from_fen(&b, c.fen);

@@ -56,8 +56,8 @@ TEST(ScoreTest, ConversionsOverTheWholeRange) {
             ASSERT_GE(stored, INT16_MIN) << v << " at " << h;
             ASSERT_EQ(score_shows_mate(stored), score_shows_mate(v)) << v << " at " << h;
             const int32_t back = score_from_table(stored, h);
-            const bool saturated = (stored == SCORE_MATE_THRESHOLD || stored == -SCORE_MATE_THRESHOLD) &&
-                                   stored != v;
+            const bool saturated =
+                (stored == SCORE_MATE_THRESHOLD || stored == -SCORE_MATE_THRESHOLD) && stored != v;
             if (saturated) {
                 ASSERT_EQ(back, stored) << v << " at " << h;
             } else {
@@ -73,9 +73,8 @@ struct mate_case {
 };
 
 constexpr mate_case mate_cases[] = {
-    {30000, 0},  {-30000, 0}, {29744, 0},   {-29744, 0},  {0, 0},     {29745, 128},
-    {-29745, -127}, {29999, 1}, {29998, 1}, {29997, 2},   {-29998, -1}, {-29996, -2},
-    {-29999, 0}, {29990, 5},
+    {30000, 0}, {-30000, 0}, {29744, 0}, {-29744, 0},  {0, 0},       {29745, 128}, {-29745, -127},
+    {29999, 1}, {29998, 1},  {29997, 2}, {-29998, -1}, {-29996, -2}, {-29999, 0},  {29990, 5},
 };
 
 TEST(ScoreTest, MateMoves) {

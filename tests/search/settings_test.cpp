@@ -42,13 +42,13 @@ struct combo_case {
 
 // The combo texts in any case; any other text behaves as the middle value.
 constexpr combo_case null_cases[] = {
-    {"Always", true, false}, {"ALWAYS", true, false}, {"Never", false, false},
-    {"nEVER", false, false}, {"Fail High", true, true}, {"fail HIGH", true, true},
+    {"Always", true, false},   {"ALWAYS", true, false},   {"Never", false, false},
+    {"nEVER", false, false},   {"Fail High", true, true}, {"fail HIGH", true, true},
     {"sometimes", true, true}, {"", true, true},
 };
 constexpr combo_case verification_cases[] = {
-    {"Always", true, false}, {"always", true, false}, {"Never", false, false},
-    {"NEVER", false, false}, {"Endgame", true, true}, {"eNdGaMe", true, true},
+    {"Always", true, false},   {"always", true, false}, {"Never", false, false},
+    {"NEVER", false, false},   {"Endgame", true, true}, {"eNdGaMe", true, true},
     {"Fail High", true, true},
 };
 
@@ -113,8 +113,9 @@ int32_t integer_setting(const char *option) {
 // Values far beyond the limits the "uci" reply announces read as the nearest limit, the
 // limits taken from the option table itself.
 TEST_F(SettingsTest, IntegersClampedToTheAnnouncedLimits) {
-    const char *options[] = {"NullMove Reduction", "Verification Reduction", "History Threshold",
-                             "Futility Margin",    "Extended Futility Margin", "Delta Margin",
+    const char *options[] = {"NullMove Reduction",       "Verification Reduction",
+                             "History Threshold",        "Futility Margin",
+                             "Extended Futility Margin", "Delta Margin",
                              "Quiescence Check Plies"};
     for (const char *name : options) {
         const option_entry *row = option_table;

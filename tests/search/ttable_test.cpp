@@ -107,13 +107,13 @@ constexpr update_case update_cases[] = {
     {5, BOUND_EXACT, 120, 0x111, 5, BOUND_UPPER, -40, 0x222, 5, BOUND_UPPER, -40, 0x222},
     {3, BOUND_EXACT, 120, 0x111, 9, BOUND_LOWER, 77, 0, 9, BOUND_LOWER, 77, 0x111},
     // A move hint never replaces a real result, and supplies its move only where none was.
-    {0, BOUND_UPPER, 300, 0x111, TTABLE_DEPTH_HINT, BOUND_NONE, -SCORE_LIMIT, 0x222, 0,
-     BOUND_UPPER, 300, 0x111},
-    {-1, BOUND_LOWER, 300, 0, TTABLE_DEPTH_HINT, BOUND_NONE, -SCORE_LIMIT, 0x222, -1,
-     BOUND_LOWER, 300, 0x222},
+    {0, BOUND_UPPER, 300, 0x111, TTABLE_DEPTH_HINT, BOUND_NONE, -SCORE_LIMIT, 0x222, 0, BOUND_UPPER,
+     300, 0x111},
+    {-1, BOUND_LOWER, 300, 0, TTABLE_DEPTH_HINT, BOUND_NONE, -SCORE_LIMIT, 0x222, -1, BOUND_LOWER,
+     300, 0x222},
     // A real result replaces a hint.
-    {TTABLE_DEPTH_HINT, BOUND_NONE, -SCORE_LIMIT, 0x222, 0, BOUND_EXACT, 15, 0, 0, BOUND_EXACT,
-     15, 0x222},
+    {TTABLE_DEPTH_HINT, BOUND_NONE, -SCORE_LIMIT, 0x222, 0, BOUND_EXACT, 15, 0, 0, BOUND_EXACT, 15,
+     0x222},
 };
 
 TEST_F(TtableTest, UpdateOfAHeldKey) {
@@ -145,11 +145,11 @@ struct replace_case {
 };
 
 constexpr replace_case replace_cases[] = {
-    {{5, 3, 7, 3}, {3, 3, 3, 3}, {}, 1},          // shallowest, earliest of equals
-    {{4, 4, 4, 4}, {3, 2, 1, 3}, {}, 2},          // upper before lower before exact
+    {{5, 3, 7, 3}, {3, 3, 3, 3}, {}, 1}, // shallowest, earliest of equals
+    {{4, 4, 4, 4}, {3, 2, 1, 3}, {}, 2}, // upper before lower before exact
     {{4, 4, 4, 4}, {3, 2, 3, 3}, {}, 1},
     {{4, 4, 4, 4}, {3, 3, 3, 3}, {}, 0},
-    {{6, TTABLE_DEPTH_HINT, 0, 2}, {3, 0, 1, 3}, {}, 1}, // a hint goes before any result
+    {{6, TTABLE_DEPTH_HINT, 0, 2}, {3, 0, 1, 3}, {}, 1},           // a hint goes before any result
     {{1, 1, 60, 1}, {0, 0, 3, 0}, {false, false, true, false}, 2}, // any age beats depth
     {{60, 60, 60, 60}, {3, 3, 3, 3}, {false, true, true, false}, 1},
 };
@@ -335,11 +335,10 @@ struct size_case {
 };
 
 constexpr size_case size_cases[] = {
-    {0, 1u << 20},    {1, 1u << 20},       {3, 1u << 20},    {4, 1u << 18},
-    {5, 1u << 18},    {7, 1u << 18},       {8, 1u << 19},    {16, 1u << 20},
-    {100, 1u << 22},  {1023, 1u << 25},    {1024, 1u << 26}, {1025, 1u << 26},
-    {2047, 1u << 26}, {2048, 1u << 26},    {INT_MAX, 1u << 26}, {-1, 1u << 18},
-    {INT_MIN, 1u << 18},
+    {0, 1u << 20},    {1, 1u << 20},       {3, 1u << 20},    {4, 1u << 18},    {5, 1u << 18},
+    {7, 1u << 18},    {8, 1u << 19},       {16, 1u << 20},   {100, 1u << 22},  {1023, 1u << 25},
+    {1024, 1u << 26}, {1025, 1u << 26},    {2047, 1u << 26}, {2048, 1u << 26}, {INT_MAX, 1u << 26},
+    {-1, 1u << 18},   {INT_MIN, 1u << 18},
 };
 
 TEST(TtableSizeTest, SizesFromHash) {
