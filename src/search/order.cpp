@@ -11,7 +11,7 @@ uint16_t history_tries[thread_cap][HISTORY_SIZE];
 namespace {
 
 constexpr int32_t ORDINAL_KING = 5;
-constexpr int32_t VICTIM_WEIGHT = 6; // any victim outranks every cheaper attacker
+constexpr int32_t VICTIM_WEIGHT = 6;            // any victim outranks every cheaper attacker
 constexpr int32_t EN_PASSANT_CAPTURE_VALUE = 5; // pawn takes pawn
 
 inline uint16_t halved(uint16_t x) {

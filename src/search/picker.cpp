@@ -5,7 +5,6 @@
 #include "board/movegen.h"
 #include "board/see.h"
 #include "search/order.h"
-#include "search/records.h"
 
 namespace {
 
@@ -32,8 +31,8 @@ void fill_quiets(move_picker *picker, int32_t thread) {
     movegen_add_castles(list, b);
     const uint16_t *scores = history_score[thread];
     for (int32_t i = 0; i < list->count; i++) {
-        list->values[i] = static_cast<int16_t>(
-            scores[order_history_index(list->moves[i], b)] + ORDER_QUIET_BASE);
+        list->values[i] =
+            static_cast<int16_t>(scores[order_history_index(list->moves[i], b)] + ORDER_QUIET_BASE);
     }
     movelist_sort(list);
 }
@@ -44,8 +43,8 @@ void fill_qs_evasions(move_picker *picker) {
     movegen_add_evasions(list, b, picker->checks, false, false);
     for (int32_t i = 0; i < list->count; i++) {
         const move_code move = list->moves[i];
-        list->values[i] = static_cast<int16_t>(
-            move_tactical(move, b) ? order_capture_value(move, b) : QS_QUIET_EVASION_VALUE);
+        list->values[i] = static_cast<int16_t>(move_tactical(move, b) ? order_capture_value(move, b)
+                                                                      : QS_QUIET_EVASION_VALUE);
     }
     movelist_sort(list);
 }
@@ -158,8 +157,8 @@ move_code picker_next(move_picker *picker, bool main_picker, int32_t thread) {
 
 } // namespace
 
-void order_picker_start(move_picker *picker, board *b, const check_record *checks,
-                        int32_t height, move_code hash_move, int32_t thread) {
+void order_picker_start(move_picker *picker, board *b, const check_record *checks, int32_t height,
+                        move_code hash_move, int32_t thread) {
     picker->position = b;
     picker->checks = checks;
     picker->hash_move = hash_move;

@@ -66,7 +66,8 @@ inline void count_fresh(ttable *table) {
 
 void set_ages(ttable *table) {
     for (int32_t g = 0; g < TTABLE_GENERATIONS; g++) {
-        table->generation_age[g] = (table->generation - g + TTABLE_GENERATIONS) % TTABLE_GENERATIONS;
+        table->generation_age[g] =
+            (table->generation - g + TTABLE_GENERATIONS) % TTABLE_GENERATIONS;
     }
 }
 
@@ -198,8 +199,7 @@ void ttable_store(ttable *table, zobrist_key key, move_code move, int32_t depth,
 
 bool ttable_probe(const ttable *table, zobrist_key key, move_code *move, int32_t *depth,
                   int32_t *bound, int32_t *score) {
-    const ttable_entry *cluster =
-        &table->entries[static_cast<uint32_t>(key) & table->cluster_mask];
+    const ttable_entry *cluster = &table->entries[static_cast<uint32_t>(key) & table->cluster_mask];
     for (int32_t i = 0; i < CLUSTER_SIZE; i++) {
         zobrist_key held;
         const uint64_t data = entry_read(&cluster[i], &held);
