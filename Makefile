@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all build run test sanitize test-sanitize clean bench bench-eval bench-perft deliverables test-deliverables install-deps tsan test-tsan
+.PHONY: all build run test sanitize test-sanitize clean bench bench-threads bench-eval bench-perft deliverables test-deliverables install-deps tsan test-tsan
 
 all: build
 
@@ -21,6 +21,10 @@ test: build
 BENCH_SIGNATURE := $(shell sed -n 's/^Bench signature: \([0-9]*\).*/\1/p' README.md)
 bench: build
 	python3 tools/bench.py --expect $(BENCH_SIGNATURE) -- ./$(RELEASE)/quonrise
+
+# Speed and time to depth with 1, 2 and 4 search threads (DEPTH=10 by default).
+bench-threads: build
+	python3 tools/bench.py --depth $(or $(DEPTH),10) --threads 1 2 4 -- ./$(RELEASE)/quonrise
 
 # Perft nodes per second over the published positions, beside stockfish's "go perft".
 bench-perft: build

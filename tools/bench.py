@@ -53,7 +53,7 @@ DEPTH = 8
 TIME_LINE = re.compile(r"^info time \d+ nodes (\d+) nps")
 
 
-def run_bench(command, depth, timeout=600):
+def run_bench(command, depth, threads=1, timeout=600):
     engine = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, bufsize=1)
 
@@ -77,8 +77,10 @@ def run_bench(command, depth, timeout=600):
     read_until("uciok")
     send("setoption name OwnBook value false")
     send("setoption name Hash value 16")
+    send(f"setoption name Number of Threads value {threads}")
     send("isready")
     read_until("readyok")
+    started = time.monotonic()
     total = 0
     for fen in POSITIONS:
         send("ucinewgame")
@@ -88,9 +90,10 @@ def run_bench(command, depth, timeout=600):
         if nodes is None:
             raise SystemExit(f"no closing info line for {fen}")
         total += nodes
+    seconds = time.monotonic() - started
     send("quit")
     engine.wait(timeout=30)
-    return total, time.monotonic() - started
+    return total, seconds
 
 
 def deliverable_command(name, dist, launcher):
@@ -105,6 +108,8 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--depth", type=int, default=DEPTH)
     parser.add_argument("--expect", type=int, help="the signature every run must reproduce")
+    parser.add_argument("--threads", type=int, nargs="+", default=[1],
+                        help="search threads; several counts compare their speed")
     parser.add_argument("--deliverables", type=pathlib.Path, help="dist folder of the six builds")
     parser.add_argument("--launcher", type=pathlib.Path, help="the Windows pipe launcher")
     parser.add_argument("command", nargs="*")
@@ -119,12 +124,18 @@ def main():
         runs.append(("engine", arguments.command))
     failed = False
     for name, command in runs:
-        total, seconds = run_bench(command, arguments.depth)
-        print(f"{name}: {len(POSITIONS)} positions, depth {arguments.depth}: {total} nodes, "
-              f"{seconds:.2f} s, {total / seconds:.0f} nodes per second")
-        if arguments.expect is not None and total != arguments.expect:
-            print(f"{name}: signature {total} differs from {arguments.expect}")
-            failed = True
+        base = None
+        for threads in arguments.threads:
+            total, seconds = run_bench(command, arguments.depth, threads)
+            speed = total / seconds
+            base = base or (speed, seconds)
+            print(f"{name}: {threads} thread(s), {len(POSITIONS)} positions, depth "
+                  f"{arguments.depth}: {total} nodes, {seconds:.2f} s to depth, {speed:.0f} nodes "
+                  f"per second (x{speed / base[0]:.2f} speed, x{base[1] / seconds:.2f} time)")
+            # The signature holds for one thread; with workers the count varies run to run.
+            if threads == 1 and arguments.expect is not None and total != arguments.expect:
+                print(f"{name}: signature {total} differs from {arguments.expect}")
+                failed = True
     sys.exit(1 if failed else 0)
 
 

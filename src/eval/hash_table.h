@@ -7,7 +7,8 @@
 
 #include "platform/console.h"
 
-template <typename entry_type> struct eval_hash_table {
+// A cache line of its own for each thread's header: its counts change at every probe.
+template <typename entry_type> struct alignas(64) eval_hash_table {
     entry_type *entries;
     uint32_t entry_count;
     uint32_t index_mask;

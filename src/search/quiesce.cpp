@@ -127,7 +127,7 @@ int32_t tree_quiesce(board *b, int32_t alpha, int32_t beta, int32_t qdepth, int3
     }
 
     move_picker picker;
-    order_qpicker_start(&picker, b, &checks, qdepth >= qsearch_check_floor[thread]);
+    order_qpicker_start(&picker, b, &checks, qdepth >= qsearch_check_floor[thread].value);
     const bool delta_pruning = settings->delta_pruning && null_window && !in_check;
     move_line child_line;
     for (move_code m = order_qpicker_next(&picker); m != MOVE_NONE; m = order_qpicker_next(&picker)) {

@@ -5,7 +5,7 @@
 #include "search/order.h"
 
 search_settings current_settings;
-int32_t qsearch_check_floor[thread_cap];
+check_floor_slot qsearch_check_floor[thread_cap];
 
 namespace {
 
@@ -55,5 +55,5 @@ void settings_read() {
 }
 
 void settings_start_thread(int32_t thread) {
-    qsearch_check_floor[thread] = 1 - current_settings.qsearch_check_plies;
+    qsearch_check_floor[thread].value = 1 - current_settings.qsearch_check_plies;
 }

@@ -27,7 +27,11 @@ extern search_settings current_settings;
 
 // Per thread: the lowest quiescence depth at which quiet checks are tried. Each thread sets its
 // own at the start of its search and at every depth-0 entry of its tree search.
-extern int32_t qsearch_check_floor[thread_cap];
+// A cache line each: every thread rewrites its own at every frontier node.
+struct alignas(64) check_floor_slot {
+    int32_t value;
+};
+extern check_floor_slot qsearch_check_floor[thread_cap];
 
 // Fills current_settings from the options, each clamped to its announced limits. Called by the
 // driver on the main thread before any worker is woken.

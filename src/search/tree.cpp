@@ -155,7 +155,7 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
                     move_line *line, int32_t node_kind, bool capture_extended, int32_t thread) {
     const search_settings *settings = &current_settings;
     if (depth <= 0) {
-        qsearch_check_floor[thread] = node_kind == KIND_PV ? -settings->qsearch_check_plies
+        qsearch_check_floor[thread].value = node_kind == KIND_PV ? -settings->qsearch_check_plies
                                                            : 1 - settings->qsearch_check_plies;
         tree_count_node(height, line, thread);
         if (board_draw_by_rule(b)) {

@@ -13,6 +13,8 @@ Session script, one step a line (blank lines and lines starting with # are skipp
     until REGEX       skip output lines until one matches REGEX
     close             close the engine's standard input (end of input)
     exit STATUS       the engine must end with STATUS and write nothing more
+    exit STATUS info  the same, but "info" lines still in flight may come first (a search that
+                      "quit" ends): anything else, a "bestmove" above all, fails
     timeout SECONDS   time allowed for each later step (default 20)
     only REGEX        run this session only for the deliverables whose name matches REGEX
 A trailing blank in TEXT or REGEX is easy to lose in an editor: write it as [ ] in a REGEX.
@@ -178,6 +180,7 @@ def run_session(command, windows, steps):
                     while not re.fullmatch(rest, engine.next_line(deadline, repr(rest))):
                         pass
                 elif word == "exit":
+                    expected_status, _, allowed = rest.partition(" ")
                     status = engine.finish(deadline)
                     # The reader drains what is left once the process has ended.
                     leftover = []
@@ -190,8 +193,10 @@ def run_session(command, windows, steps):
                             break
                         leftover.append(line)
                         engine.transcript.append("< " + line)
-                    if status != int(rest):
-                        raise SessionFailure(f"exit status {status}, expected {rest}")
+                    if status != int(expected_status):
+                        raise SessionFailure(f"exit status {status}, expected {expected_status}")
+                    if allowed == "info":
+                        leftover = [line for line in leftover if not line.startswith("info ")]
                     if leftover:
                         raise SessionFailure(f"unexpected output before the end: {leftover[:3]}")
             except SessionFailure as failure:

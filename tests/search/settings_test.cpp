@@ -142,13 +142,13 @@ TEST_F(SettingsTest, CheckFloorPerThread) {
     option_store("Quiescence Check Plies", "2");
     settings_read();
     settings_start_thread(0);
-    EXPECT_EQ(qsearch_check_floor[0], -1);
+    EXPECT_EQ(qsearch_check_floor[0].value, -1);
     option_store("Quiescence Check Plies", "0");
     settings_read();
     settings_start_thread(thread_cap - 1);
-    EXPECT_EQ(qsearch_check_floor[thread_cap - 1], 1);
+    EXPECT_EQ(qsearch_check_floor[thread_cap - 1].value, 1);
     if (thread_cap > 1) {
-        EXPECT_EQ(qsearch_check_floor[0], -1) << "another thread's floor changed";
+        EXPECT_EQ(qsearch_check_floor[0].value, -1) << "another thread's floor changed";
     }
 }
 
