@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -277,6 +278,52 @@ TEST(GoSession, MateAfterAMultiPvSearchAnswersTheNullMove) {
     lines = search_position(&session, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
                             "go depth 4");
     EXPECT_EQ(lines.back(), "bestmove 0000");
+}
+
+TEST(GoSession, DeepMultiPvSearchLeavesNoStaleLineBehind) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value 10"));
+    // Few moves and a quick mate: every slot's search reaches depth 63.
+    ASSERT_TRUE(uci_session_send(&session, "position fen 7k/8/5K2/8/8/8/8/6Q1 w - - 0 1"));
+    ASSERT_TRUE(uci_session_send(&session, "go infinite"));
+    std::string line;
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "info depth 63 seldepth", &line, 60000));
+    ASSERT_TRUE(uci_session_send(&session, "stop"));
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "bestmove", &line));
+    expect_search_legal("7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", {line});
+    // Stalemate: no slot of the last search may be answered.
+    const std::vector<std::string> lines =
+        search_position(&session, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 3");
+    EXPECT_EQ(lines.back(), "bestmove 0000");
+}
+
+TEST(GoSession, RandomGamePositionsGiveLegalLines) {
+    uci_session session;
+    start_session(&session);
+    ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value 2"));
+    std::mt19937 random(20261226);
+    for (int game = 0; game < 12; game++) {
+        board b;
+        test_board_from_fen(&b, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        const int plies = 4 + static_cast<int>(random() % 60);
+        for (int ply = 0; ply < plies; ply++) {
+            move_list list;
+            movegen_legal_moves(&list, &b);
+            if (list.count == 0) {
+                break;
+            }
+            undo_record undo;
+            makemove_apply(&b, list.moves[random() % list.count], &undo);
+        }
+        char fen[FEN_TEXT_SIZE];
+        ASSERT_TRUE(board_write_fen(&b, fen, sizeof fen));
+        SCOPED_TRACE(fen);
+        const std::vector<std::string> lines = search_position(&session, fen, "go depth 6");
+        if (lines.back() != "bestmove 0000") {
+            expect_search_legal(fen, lines);
+        }
+    }
 }
 
 TEST(GoSession, MultiPvAboveTheMoveCountPrintsOneLinePerMove) {
