@@ -1,5 +1,6 @@
 #include "uci/init.h"
 
+#include "book/book.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/pst.h"
@@ -30,7 +31,7 @@ static int32_t uci_thread_count() {
 static void uci_reread_options() {
     pawn_read_options();
     material_read_options();
-    //   book_reload();
+    book_reload();
     pst_build();
     eval_read_options();
 }
@@ -38,8 +39,8 @@ static void uci_reread_options() {
 void uci_late_init() {
     engine_ready = true;
     active_threads = uci_thread_count();
+    book_reload();
     // Then, as the modules come, in this order:
-    //   book_reload();
     //   ttable_create(&shared_ttable);          sized from "Hash"
     pawn_setup();
     pawn_tables_create();

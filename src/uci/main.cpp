@@ -1,4 +1,5 @@
 // Program entry: prepares the process and the fixed tables, then runs the command loop.
+#include "book/book.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "uci/loop.h"
@@ -27,6 +28,6 @@ int main() {
     startup_build_tables();
     // Then the empty transposition table and no book:
     //   ttable_init(&shared_ttable);
-    //   book_reset();
+    book_reset();
     uci_run();
 }
