@@ -1,6 +1,7 @@
 #include "uci/init.h"
 
 #include "board/fen.h"
+#include "book/book.h"
 #include "eval/eval.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
@@ -33,7 +34,7 @@ static int32_t uci_thread_count() {
 // The evaluation's four re-reads are eval_apply_options, which also empties the pawn and
 // material tables; the book depends on none of them, so it may come before them.
 static void uci_reread_options() {
-    //   book_reload();
+    book_reload();
     eval_apply_options();
     // The current position's sums follow the rebuilt piece-square tables, so that it evaluates
     // as the same position set up afresh would.
@@ -43,8 +44,7 @@ static void uci_reread_options() {
 void uci_late_init() {
     engine_ready = true;
     active_threads = uci_thread_count();
-    // Then, as the modules come, in this order:
-    //   book_reload();
+    book_reload();
     ttable_create(&shared_ttable);
     startup_evaluation_tables();
     board_refresh_pst_sums(&current_request.root_board);

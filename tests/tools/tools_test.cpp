@@ -1,4 +1,6 @@
-// The developer programs perft and inspect, run as a developer runs them.
+// The developer programs perft, inspect and book, run as a developer runs them.
+#include "support/book_files.h"
+
 #include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -80,6 +82,42 @@ TEST(InspectToolTest, IllegalMoveAndBadFen) {
     const run_result bad = run_tool("inspect", "'4k3/8/8/8/8/8/8/4K3 x - - 0 1'");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "board_from_fen(): bad FEN (pos=20)\n");
+}
+
+TEST(BookToolTest, ListsTheRunAndDrawsFromIt) {
+    const std::string folder = test_book_folder();
+    // The keys of the start position and of the castling position, as inspect prints them.
+    const uint64_t start = 0x463b96181691fc9cULL;
+    const uint64_t castles = 0xfda239cc692a6053ULL;
+    const std::string book =
+        test_book_write(folder + "/book.bin", {{start, test_book_move("e2e4"), 5},
+                                               {start, test_book_move("e2e5"), 0},
+                                               {start, test_book_move("a7a8", 4), 0},
+                                               {start, test_book_move("d2d4"), 0},
+                                               {castles, test_book_move("e1h1"), 1},
+                                               {castles + 1, test_book_move("e2e4"), 1}});
+    const run_result r = run_tool(
+        "book", "'" + book + "' 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "records 6\n"
+                     "key 463b96181691fc9c\n"
+                     "record e2e4 weight 5\n"
+                     "record e2e5 weight 0 unmatched\n"
+                     "record a7a8q weight 0 unmatched\n"
+                     "record d2d4 weight 0\n"
+                     "move e2e4\n");
+    // The FEN as six fields; castling written as the king onto its rook.
+    const run_result castle =
+        run_tool("book", "'" + book + "' r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_EQ(castle.out, "records 6\nkey fda239cc692a6053\nrecord e1g1 weight 1\nmove e1g1\n");
+    const run_result absent = run_tool("book", "'" + book + "' '4k3/8/8/8/8/8/8/4K3 w - - 0 1'");
+    EXPECT_EQ(absent.status, 0);
+    EXPECT_EQ(absent.out, "records 6\nkey 5e854d7a97eb14c6\nmove none\n");
+    const run_result folder_book =
+        run_tool("book", "'" + folder + "' '4k3/8/8/8/8/8/8/4K3 w - - 0 1'");
+    EXPECT_EQ(folder_book.status, 2);
+    EXPECT_EQ(folder_book.out, "book: no book in " + folder + "\n");
+    test_book_folder_remove(folder);
 }
 
 } // namespace
