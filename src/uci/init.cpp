@@ -18,21 +18,12 @@
 // The option's thread count within what this build can run; a count below 1 would leave no
 // search thread at all, so it means one.
 static int32_t uci_thread_count() {
-    int32_t wanted = option_int("Number of Threads");
-    if (wanted < 1) {
-        return 1;
-    }
-    return wanted < thread_cap ? wanted : thread_cap;
+    return option_int_clamped("Number of Threads", 1, thread_cap);
 }
 
-// What every "setoption" re-reads, in this order; the modules add their calls here as they come:
-//   pawn_read_options();
-//   material_read_options();
-//   book_reload();
-//   pst_build();
-//   eval_read_options();
-// The evaluation's four re-reads are eval_apply_options, which also empties the pawn and
-// material tables; the book depends on none of them, so it may come before them.
+// What every "setoption" re-reads: the book, then the evaluation's weights, piece-square tables
+// and caches (eval_apply_options also empties the pawn and material tables, which hold entries
+// of the old weights); the book depends on none of them, so it may come first.
 static void uci_reread_options() {
     book_reload();
     eval_apply_options();
