@@ -841,6 +841,24 @@ void play_game(const match_config *config, engine_process engines[2], board *pos
     std::fflush(stdout);
 }
 
+void print_header(const match_config *config) {
+    char limit[48] = "no move limit";
+    if (config->max_moves > 0) {
+        std::snprintf(limit, sizeof limit, "drawn after %d moves", config->max_moves);
+    }
+    std::printf("match: %d games at %g+%g, %s, grace %g s\n", config->games,
+                config->base_seconds, config->increment_seconds, limit, config->grace_seconds);
+    for (const engine_config &engine : config->engines) {
+        std::string options;
+        for (const auto &[name, value] : engine.options) {
+            options += (options.empty() ? " (" : ", ") + name + "=" + value;
+        }
+        std::printf("  %s: %s%s\n", engine.name.c_str(), engine.command.c_str(),
+                    options.empty() ? "" : (options + ")").c_str());
+    }
+    std::fflush(stdout);
+}
+
 void print_summary(const match_config *config, const match_tally *tally) {
     std::printf("summary: %d games\n", config->games);
     for (int32_t engine = 0; engine < 2; ++engine) {
@@ -964,6 +982,7 @@ int main(int argc, char **argv) {
         }
     }
 
+    print_header(&config);
     static engine_process engines[2];
     match_tally tally;
     for (int32_t number = 1; number <= config.games; ++number) {
