@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all build run test sanitize test-sanitize clean bench bench-threads bench-eval bench-perft deliverables test-deliverables install-deps tsan test-tsan
+.PHONY: all build run test sanitize test-sanitize clean bench bench-threads bench-eval bench-perft \
+  deliverables test-deliverables install-deps tsan test-tsan wine-prefix selfplay selfplay-ci
 
 all: build
 
@@ -101,12 +102,58 @@ $(LAUNCHER): tests/deliverables/pipe_launcher.cc
 	mkdir -p $(DELIVER_BUILD)
 	x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static -o $@ $<
 
-test-deliverables: install-deps
-	$(MAKE) -j $(JOBS) deliverables $(LAUNCHER)
+wine-prefix:
 	test -f $(WINEPREFIX)/.initialised || \
 	  { wineboot --init && wineserver -w && touch $(WINEPREFIX)/.initialised; }
+
+test-deliverables: install-deps
+	$(MAKE) -j $(JOBS) deliverables $(LAUNCHER)
+	$(MAKE) wine-prefix
 	python3 tests/deliverables/session_test.py --dist dist --launcher $(LAUNCHER)
 	python3 tools/bench.py --deliverables dist --launcher $(LAUNCHER) --expect $(BENCH_SIGNATURE)
+
+# Self-play under real clocks, refereed by tools/referee.cpp. A build is "native" (the release
+# build) or a deliverable's name; the two engines alternate colours over the referee's openings.
+#   make selfplay SELFPLAY_FIRST=engine-win32-4t SELFPLAY_THREADS1=4 SELFPLAY_SECOND=engine-win32-1t
+SELFPLAY_FIRST ?= native
+SELFPLAY_SECOND ?= native
+SELFPLAY_GAMES ?= 100
+SELFPLAY_TC ?= 10+0.1
+SELFPLAY_THREADS1 ?= 1
+SELFPLAY_THREADS2 ?= 1
+SELFPLAY_FLAGS ?=
+REFEREE := $(RELEASE)/referee
+
+# How a build is started: natively, the ARM build under qemu, a Windows build through the pipe
+# launcher under Wine (which maps the Unix root to drive Z:).
+selfplay_command = $(if $(filter native,$(1)),$(CURDIR)/$(RELEASE)/quonrise,$(if \
+  $(filter engine-linux-arm,$(1)),qemu-arm-static $(CURDIR)/dist/$(1)/$(1),wine \
+  $(CURDIR)/$(LAUNCHER) 'Z:$(subst /,\,$(CURDIR)/dist/$(1)/$(1).exe)'))
+# What a build needs before it can play.
+selfplay_needs = $(if $(filter native,$(1)),,deliverable-$(1) $(if $(filter engine-win%,$(1)),$(LAUNCHER)))
+# The referee on two builds, then its options.
+referee_on = $(REFEREE) --first "$(call selfplay_command,$(1))" --second "$(call selfplay_command,$(2))"
+
+selfplay:
+	$(MAKE) -j $(JOBS) build $(call selfplay_needs,$(SELFPLAY_FIRST)) $(call selfplay_needs,$(SELFPLAY_SECOND))
+	$(if $(filter engine-win%,$(SELFPLAY_FIRST) $(SELFPLAY_SECOND)),$(MAKE) wine-prefix)
+	$(call referee_on,$(SELFPLAY_FIRST),$(SELFPLAY_SECOND)) --games $(SELFPLAY_GAMES) \
+	  --tc $(SELFPLAY_TC) --threads1 $(SELFPLAY_THREADS1) --threads2 $(SELFPLAY_THREADS2) \
+	  $(SELFPLAY_FLAGS)
+
+# The games CI plays. Every run is played even when an earlier one fails; any time loss,
+# illegal move, crash, hang or protocol fault fails the target.
+selfplay-ci: install-deps
+	$(MAKE) -j $(JOBS) build deliverable-engine-win32-4t deliverable-engine-win32-1t \
+	  deliverable-engine-linux-arm $(LAUNCHER)
+	$(MAKE) wine-prefix
+	status=0; \
+	$(call referee_on,native,native) --games 3 --tc 2+0.05 || status=1; \
+	$(call referee_on,native,native) --games 3 --tc 2+0.05 --ponder1 || status=1; \
+	$(call referee_on,engine-win32-4t,engine-win32-1t) --name1 win32-4t --name2 win32-1t \
+	  --games 2 --tc 5+0.1 --threads1 4 || status=1; \
+	$(call referee_on,engine-linux-arm,engine-linux-arm) --games 1 --tc 10+0.2 || status=1; \
+	exit $$status
 
 clean:
 	rm -rf build dist
