@@ -4,7 +4,7 @@ int32_t square_distance[DELTA_TABLE_SIZE];
 int32_t line_step[DELTA_TABLE_SIZE];
 int32_t any_step[DELTA_TABLE_SIZE];
 int32_t delta_piece_mask[DELTA_TABLE_SIZE];
-int32_t step_slider_mask[35];
+int32_t step_slider_mask[STEP_TABLE_SIZE];
 int32_t zone_piece_index[256];
 int32_t zone_delta_count[4][256];
 int32_t zone_deltas[4][256][4];
@@ -24,7 +24,7 @@ void attack_distance_init() {
 
 static void add_slider_steps(const int32_t *steps, int32_t flag) {
     for (const int32_t *s = steps; *s != 0; ++s) {
-        step_slider_mask[*s + 17] |= flag;
+        step_slider_mask[*s + STEP_OFFSET] |= flag;
         for (int32_t k = 1; k <= 7; ++k) {
             delta_piece_mask[DELTA_OFFSET + k * *s] |= flag;
             line_step[DELTA_OFFSET + k * *s] = *s;
@@ -129,21 +129,7 @@ bool attack_square_attacked(const board *b, square_id square, int32_t colour) {
     if (b->cell[pawn_origin + 1] == pawn || b->cell[pawn_origin - 1] == pawn) {
         return true;
     }
-    for (const int32_t *p = b->piece_list[colour]; *p != 0; ++p) {
-        const int32_t index = square - *p + DELTA_OFFSET;
-        if ((delta_piece_mask[index] & b->cell[*p]) == 0) {
-            continue;
-        }
-        const int32_t step = any_step[index];
-        int32_t t = *p + step;
-        while (t != square && b->cell[t] == PIECE_EMPTY) {
-            t += step;
-        }
-        if (t == square) {
-            return true;
-        }
-    }
-    return false;
+    return attack_pieces_reach(b, square, colour);
 }
 
 bool attack_path_clear(const board *b, square_id from, square_id to) {
@@ -179,24 +165,11 @@ void attack_find_checkers(check_record *record, const board *b) {
         record->checker_step[count++] = 0;
     }
     for (const int32_t *p = b->piece_list[enemy] + 1; *p != 0; ++p) {
-        const int32_t index = king - *p + DELTA_OFFSET;
         const int32_t man = b->cell[*p];
-        if ((delta_piece_mask[index] & man) == 0) {
-            continue;
-        }
-        if ((man & PIECE_FLAG_SLIDER) == 0) {
+        if (attack_man_reaches(b, man, *p, king)) {
             record->checker_square[count] = *p;
-            record->checker_step[count++] = 0;
-            continue;
-        }
-        const int32_t step = line_step[index];
-        int32_t t = *p + step;
-        while (b->cell[t] == PIECE_EMPTY) {
-            t += step;
-        }
-        if (t == king) {
-            record->checker_square[count] = *p;
-            record->checker_step[count++] = -step;
+            const bool slider = (man & PIECE_FLAG_SLIDER) != 0;
+            record->checker_step[count++] = slider ? -line_step[king - *p + DELTA_OFFSET] : 0;
         }
     }
     record->checker_count = count;
@@ -250,7 +223,7 @@ bool attack_checkers_valid(const check_record *record) {
 }
 
 bool attack_delta_valid(int32_t d) {
-    return d >= -119 && d <= 119 && (d & 15) != 8;
+    return d >= -DELTA_OFFSET && d <= DELTA_OFFSET && (d & 15) != 8;
 }
 
 bool attack_step_valid(int32_t s) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/geometry.h"
 #include "eval/weights.h"
 #include "platform/console.h"
 #include "platform/options.h"
@@ -16,16 +17,6 @@ int32_t rook_pawn_endgame_penalty = 10;
 
 namespace {
 
-// Option texts are unchecked; out-of-range values would overflow the weighted sums.
-int32_t option_clamped(const char *name, int32_t low, int32_t high) {
-    int32_t value = option_int(name);
-    if (value < low)
-        return low;
-    if (value > high)
-        return high;
-    return value;
-}
-
 struct side_counts {
     int32_t pawns, knights, bishops, rooks, queens;
     int32_t minors, pieces, men;
@@ -36,11 +27,11 @@ struct side_counts {
 
 side_counts counts_of(const int32_t *kind_count, int32_t c) {
     side_counts s;
-    s.pawns = kind_count[0 + c];
-    s.knights = kind_count[2 + c];
-    s.bishops = kind_count[4 + c];
-    s.rooks = kind_count[6 + c];
-    s.queens = kind_count[8 + c];
+    s.pawns = kind_count[KIND_WHITE_PAWN + c];
+    s.knights = kind_count[KIND_WHITE_KNIGHT + c];
+    s.bishops = kind_count[KIND_WHITE_BISHOP + c];
+    s.rooks = kind_count[KIND_WHITE_ROOK + c];
+    s.queens = kind_count[KIND_WHITE_QUEEN + c];
     s.minors = s.knights + s.bishops;
     s.pieces = s.minors + s.rooks + s.queens;
     s.men = s.pieces + s.pawns;
@@ -63,7 +54,7 @@ int32_t lone_man(const side_counts &s) {
     return 4;
 }
 
-uint8_t kind_of(const side_counts &w, const side_counts &b) {
+uint8_t endgame_kind_of(const side_counts &w, const side_counts &b) {
     if (w.men == 0 && b.men == 0)
         return ENDGAME_KK;
     if (b.men == 0 && w.men == 1) {
@@ -161,11 +152,10 @@ uint8_t scale_of(const side_counts &c, const side_counts &o) {
 } // namespace
 
 void material_read_options() {
-    material_weight =
-        eval_percent_to_weight(option_clamped("Material", 0, EVAL_WEIGHT_PERCENT_MAX));
-    exchange_bonus = option_clamped("Quon Exchange Bonus", 0, 100);
-    king_pawn_endgame_bonus = option_clamped("Quon King Pawn Endgame Bonus", 0, 100);
-    rook_pawn_endgame_penalty = option_clamped("Quon Rook Pawn Endgame Penalty", 0, 100);
+    material_weight = eval_percent_option("Material");
+    exchange_bonus = option_int_clamped("Quon Exchange Bonus", 0, 100);
+    king_pawn_endgame_bonus = option_int_clamped("Quon King Pawn Endgame Bonus", 0, 100);
+    rook_pawn_endgame_penalty = option_int_clamped("Quon Rook Pawn Endgame Penalty", 0, 100);
 }
 
 void material_setup() {
@@ -198,14 +188,14 @@ void material_compute(material_entry *entry, const int32_t *kind_count) {
     side_counts b = counts_of(kind_count, 1);
     std::memset(entry, 0, sizeof *entry);
 
-    entry->endgame_kind = kind_of(w, b);
+    entry->endgame_kind = endgame_kind_of(w, b);
 
-    uint8_t kind = entry->endgame_kind;
+    const uint8_t ending = entry->endgame_kind;
     if (w.pawns + b.pawns + w.rooks + b.rooks + w.queens + b.queens > 0) {
-        if (kind == ENDGAME_KPK || kind == ENDGAME_KKP || kind == ENDGAME_KBPK ||
-            kind == ENDGAME_KKBP)
+        if (ending == ENDGAME_KPK || ending == ENDGAME_KKP || ending == ENDGAME_KBPK ||
+            ending == ENDGAME_KKBP)
             entry->draw_flags |= 1;
-    } else if (kind == ENDGAME_KBKB || w.minors + b.minors < 2) {
+    } else if (ending == ENDGAME_KBKB || w.minors + b.minors < 2) {
         entry->draw_flags |= 1;
     }
     int32_t pawn_gap = w.pawns - b.pawns;
@@ -218,7 +208,7 @@ void material_compute(material_entry *entry, const int32_t *kind_count) {
 
     entry->scale[0] = scale_of(w, b);
     entry->scale[1] = scale_of(b, w);
-    if (kind == ENDGAME_KRKR || kind == ENDGAME_KQKQ)
+    if (ending == ENDGAME_KRKR || ending == ENDGAME_KQKQ)
         entry->scale[0] = entry->scale[1] = 0;
 
     int32_t phase_left =

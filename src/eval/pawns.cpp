@@ -31,14 +31,8 @@ namespace {
 
 constexpr int32_t PAWN_CURVE[16] = {0, 0, 0, 0, 0, 0, 0, 26, 77, 154, 256, 0, 0, 0, 0, 0};
 
-// Option texts are unchecked; out-of-range weights would overflow the weighted sums.
-int32_t clamped_option(const char *name, int32_t low, int32_t high) {
-    int32_t value = option_int(name);
-    return value < low ? low : value > high ? high : value;
-}
-
 int32_t bit_of_rank(int32_t r) {
-    return r >= 4 && r <= 11 ? 1 << (r - 4) : 0;
+    return r >= RANK_1 && r <= RANK_8 ? 1 << (r - RANK_1) : 0;
 }
 
 struct colour_sums {
@@ -82,8 +76,7 @@ void pawn_bit_tables_init() {
 }
 
 void pawn_read_options() {
-    pawn_structure_weight =
-        eval_percent_to_weight(clamped_option("Pawn Structure", 0, EVAL_WEIGHT_PERCENT_MAX));
+    pawn_structure_weight = eval_percent_option("Pawn Structure");
 }
 
 void pawn_setup() {
