@@ -138,36 +138,75 @@ void movegen_add_en_passant(move_list *list, const board *b) {
     }
 }
 
-void movegen_add_castles(move_list *list, const board *b) {
+namespace {
+
+// One castling of one side: the right it needs, the squares that must be empty (tested in this
+// order; SQUARE_NONE fills the list), the two squares where an enemy pawn would stop it, and the
+// square the king crosses, which no enemy piece may reach.
+struct castle_rule {
+    int32_t right;
+    square_id empty[3];
+    square_id pawn_free[2];
+    square_id crossed;
+    int32_t code;
+};
+
+// By side to move, king side first.
+constexpr castle_rule castle_rules[2][2] = {
+    {
+        {CASTLE_WHITE_KING,
+         {SQUARE_F1, SQUARE_G1},
+         {SQUARE_G2, SQUARE_E2},
+         SQUARE_F1,
+         CASTLE_WHITE_SHORT},
+        {CASTLE_WHITE_QUEEN,
+         {SQUARE_D1, SQUARE_C1, SQUARE_B1},
+         {SQUARE_E2, SQUARE_C2},
+         SQUARE_D1,
+         CASTLE_WHITE_LONG},
+    },
+    {
+        {CASTLE_BLACK_KING,
+         {SQUARE_F8, SQUARE_G8},
+         {SQUARE_G7, SQUARE_E7},
+         SQUARE_F8,
+         CASTLE_BLACK_SHORT},
+        {CASTLE_BLACK_QUEEN,
+         {SQUARE_D8, SQUARE_C8, SQUARE_B8},
+         {SQUARE_E7, SQUARE_C7},
+         SQUARE_D8,
+         CASTLE_BLACK_LONG},
+    },
+};
+
+// One castling, with its rule known to the compiler so that every square is a constant.
+template <int32_t side, int32_t which> inline void add_castle(move_list *list, const board *b) {
+    constexpr castle_rule rule = castle_rules[side][which];
+    constexpr piece_code enemy_pawn = pawn_code_of_colour[side ^ 1];
     const int32_t *cell = b->cell;
-    const int32_t rights = b->castle_rights;
+    if ((b->castle_rights & rule.right) == 0) {
+        return;
+    }
+    for (const square_id s : rule.empty) {
+        if (s != SQUARE_NONE && cell[s] != PIECE_EMPTY) {
+            return;
+        }
+    }
+    if (cell[rule.pawn_free[0]] != enemy_pawn && cell[rule.pawn_free[1]] != enemy_pawn &&
+        !attack_pieces_reach(b, rule.crossed, side ^ 1)) {
+        movegen_append(list, rule.code);
+    }
+}
+
+} // namespace
+
+void movegen_add_castles(move_list *list, const board *b) {
     if (b->side_to_move == COLOUR_WHITE) {
-        // f1 g1 empty, no black pawn on g2 or e2, f1 not reached by a black piece.
-        if ((rights & CASTLE_WHITE_KING) && cell[SQUARE_F1] == PIECE_EMPTY &&
-            cell[SQUARE_G1] == PIECE_EMPTY && cell[SQUARE_G2] != PIECE_BLACK_PAWN &&
-            cell[SQUARE_E2] != PIECE_BLACK_PAWN &&
-            !attack_pieces_reach(b, SQUARE_F1, COLOUR_BLACK)) {
-            movegen_append(list, CASTLE_WHITE_SHORT);
-        }
-        if ((rights & CASTLE_WHITE_QUEEN) && cell[SQUARE_D1] == PIECE_EMPTY &&
-            cell[SQUARE_C1] == PIECE_EMPTY && cell[SQUARE_B1] == PIECE_EMPTY &&
-            cell[SQUARE_E2] != PIECE_BLACK_PAWN && cell[SQUARE_C2] != PIECE_BLACK_PAWN &&
-            !attack_pieces_reach(b, SQUARE_D1, COLOUR_BLACK)) {
-            movegen_append(list, CASTLE_WHITE_LONG);
-        }
+        add_castle<COLOUR_WHITE, 0>(list, b);
+        add_castle<COLOUR_WHITE, 1>(list, b);
     } else {
-        if ((rights & CASTLE_BLACK_KING) && cell[SQUARE_F8] == PIECE_EMPTY &&
-            cell[SQUARE_G8] == PIECE_EMPTY && cell[SQUARE_G7] != PIECE_WHITE_PAWN &&
-            cell[SQUARE_E7] != PIECE_WHITE_PAWN &&
-            !attack_pieces_reach(b, SQUARE_F8, COLOUR_WHITE)) {
-            movegen_append(list, CASTLE_BLACK_SHORT);
-        }
-        if ((rights & CASTLE_BLACK_QUEEN) && cell[SQUARE_D8] == PIECE_EMPTY &&
-            cell[SQUARE_C8] == PIECE_EMPTY && cell[SQUARE_B8] == PIECE_EMPTY &&
-            cell[SQUARE_E7] != PIECE_WHITE_PAWN && cell[SQUARE_C7] != PIECE_WHITE_PAWN &&
-            !attack_pieces_reach(b, SQUARE_D8, COLOUR_WHITE)) {
-            movegen_append(list, CASTLE_BLACK_LONG);
-        }
+        add_castle<COLOUR_BLACK, 0>(list, b);
+        add_castle<COLOUR_BLACK, 1>(list, b);
     }
 }
 

@@ -206,6 +206,57 @@ bool endgame_rule_kpk(int32_t pawn, int32_t attacker, int32_t defender, int32_t 
     return square_file(defender) == FILE_C && rank_of(defender) > counted_rank;
 }
 
+bool endgame_draw_rule_holds(const board *b, int32_t ending) {
+    int32_t owner; // the colour with the pawn
+    switch (ending) {
+    case ENDGAME_KPKQ:
+    case ENDGAME_KPKR:
+    case ENDGAME_KPKB:
+    case ENDGAME_KPKN:
+    case ENDGAME_KNPK:
+    case ENDGAME_KRPKR:
+    case ENDGAME_KBPKB:
+        owner = COLOUR_WHITE;
+        break;
+    case ENDGAME_KQKP:
+    case ENDGAME_KRKP:
+    case ENDGAME_KBKP:
+    case ENDGAME_KNKP:
+    case ENDGAME_KKNP:
+    case ENDGAME_KRKRP:
+    case ENDGAME_KBKBP:
+        owner = COLOUR_BLACK;
+        break;
+    default:
+        return false;
+    }
+    int32_t list[8];
+    endgame_square_list(list, b, owner);
+    const int32_t mover = b->side_to_move ^ owner;
+    switch (ending) {
+    case ENDGAME_KQKP:
+    case ENDGAME_KPKQ:
+        return endgame_rule_kpkq(list, mover);
+    case ENDGAME_KRKP:
+    case ENDGAME_KPKR:
+        return endgame_rule_kpkr(list, mover);
+    case ENDGAME_KBKP:
+    case ENDGAME_KPKB:
+        return endgame_rule_kpkb(list);
+    case ENDGAME_KNKP:
+    case ENDGAME_KPKN:
+        return endgame_rule_kpkn(list);
+    case ENDGAME_KNPK:
+    case ENDGAME_KKNP:
+        return endgame_rule_knpk(list);
+    case ENDGAME_KRPKR:
+    case ENDGAME_KRKRP:
+        return endgame_rule_krpkr(list);
+    default:
+        return endgame_rule_kbpkb(list);
+    }
+}
+
 bool endgame_known_draw(const board *b, int32_t thread) {
     if (b->men_total >= 5)
         return false;

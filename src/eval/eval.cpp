@@ -62,58 +62,6 @@ void apply_draw_hints(const board *b, const material_entry *m, const pawn_entry 
     }
 }
 
-// The small endings whose draw rules the evaluation asks; true when the rule sees a draw.
-bool draw_rule_holds(const board *b, int32_t ending) {
-    int32_t owner; // the colour with the pawn
-    switch (ending) {
-    case ENDGAME_KPKQ:
-    case ENDGAME_KPKR:
-    case ENDGAME_KPKB:
-    case ENDGAME_KPKN:
-    case ENDGAME_KNPK:
-    case ENDGAME_KRPKR:
-    case ENDGAME_KBPKB:
-        owner = COLOUR_WHITE;
-        break;
-    case ENDGAME_KQKP:
-    case ENDGAME_KRKP:
-    case ENDGAME_KBKP:
-    case ENDGAME_KNKP:
-    case ENDGAME_KKNP:
-    case ENDGAME_KRKRP:
-    case ENDGAME_KBKBP:
-        owner = COLOUR_BLACK;
-        break;
-    default:
-        return false;
-    }
-    int32_t list[8];
-    endgame_square_list(list, b, owner);
-    const int32_t mover = b->side_to_move ^ owner;
-    switch (ending) {
-    case ENDGAME_KQKP:
-    case ENDGAME_KPKQ:
-        return endgame_rule_kpkq(list, mover);
-    case ENDGAME_KRKP:
-    case ENDGAME_KPKR:
-        return endgame_rule_kpkr(list, mover);
-    case ENDGAME_KBKP:
-    case ENDGAME_KPKB:
-        return endgame_rule_kpkb(list);
-    case ENDGAME_KNKP:
-    case ENDGAME_KPKN:
-        return endgame_rule_kpkn(list);
-    case ENDGAME_KNPK:
-    case ENDGAME_KKNP:
-        return endgame_rule_knpk(list);
-    case ENDGAME_KRPKR:
-    case ENDGAME_KRKRP:
-        return endgame_rule_krpkr(list);
-    default:
-        return endgame_rule_kbpkb(list);
-    }
-}
-
 } // namespace
 
 void eval_patterns(const board *b, int32_t *opening, int32_t *endgame) {
@@ -202,7 +150,7 @@ void eval_draw_scales(const board *b, const material_entry *material, const pawn
     scale[1] = material->scale[1];
     apply_draw_hints(b, material, pawns, 0, &scale[0]);
     apply_draw_hints(b, material, pawns, 1, &scale[1]);
-    if (draw_rule_holds(b, material->endgame_kind)) {
+    if (endgame_draw_rule_holds(b, material->endgame_kind)) {
         scale[0] = 1;
         scale[1] = 1;
     }

@@ -160,23 +160,15 @@ void material_read_options() {
 
 void material_setup() {
     material_read_options();
-    for (int32_t t = 0; t < active_threads; ++t) {
-        material_tables[t].entries = nullptr;
-        material_tables[t].entry_count = 0;
-        material_tables[t].index_mask = 0;
-    }
+    eval_hash_forget_rows(material_tables, active_threads);
 }
 
 void material_tables_create() {
-    for (int32_t t = 0; t < active_threads; ++t) {
-        eval_hash_create(&material_tables[t], MATERIAL_TABLE_ENTRIES);
-    }
+    eval_hash_create_rows(material_tables, active_threads, MATERIAL_TABLE_ENTRIES);
 }
 
 void material_tables_destroy() {
-    for (int32_t t = 0; t < active_threads; ++t) {
-        eval_hash_destroy(&material_tables[t]);
-    }
+    eval_hash_destroy_rows(material_tables, active_threads);
 }
 
 void material_table_reset(int32_t thread) {

@@ -82,23 +82,15 @@ void pawn_read_options() {
 void pawn_setup() {
     pawn_read_options();
     std::memcpy(passed_rank_curve, PAWN_CURVE, sizeof passed_rank_curve);
-    for (int32_t t = 0; t < active_threads; ++t) {
-        pawn_tables[t].entries = nullptr;
-        pawn_tables[t].entry_count = 0;
-        pawn_tables[t].index_mask = 0;
-    }
+    eval_hash_forget_rows(pawn_tables, active_threads);
 }
 
 void pawn_tables_create() {
-    for (int32_t t = 0; t < active_threads; ++t) {
-        eval_hash_create(&pawn_tables[t], PAWN_TABLE_ENTRIES);
-    }
+    eval_hash_create_rows(pawn_tables, active_threads, PAWN_TABLE_ENTRIES);
 }
 
 void pawn_tables_destroy() {
-    for (int32_t t = 0; t < active_threads; ++t) {
-        eval_hash_destroy(&pawn_tables[t]);
-    }
+    eval_hash_destroy_rows(pawn_tables, active_threads);
 }
 
 void pawn_table_reset(int32_t thread) {

@@ -52,13 +52,18 @@ constexpr perft_case perft_cases[] = {
     {3, 4, 422333}, {4, 1, 44},     {4, 2, 1486}, {4, 3, 62379},
 };
 
-TEST(MovegenPerftTest, PublishedCounts) {
-    for (const perft_case &c : perft_cases) {
+template <size_t fen_count, size_t case_count>
+void expect_perft_counts(const char *const (&fens)[fen_count],
+                         const perft_case (&cases)[case_count]) {
+    for (const perft_case &c : cases) {
         static board b;
-        test_board_from_fen(&b, published_fens[c.position]);
-        EXPECT_EQ(movegen_perft(&b, c.depth), c.nodes)
-            << published_fens[c.position] << " depth " << c.depth;
+        test_board_from_fen(&b, fens[c.position]);
+        EXPECT_EQ(movegen_perft(&b, c.depth), c.nodes) << fens[c.position] << " depth " << c.depth;
     }
+}
+
+TEST(MovegenPerftTest, PublishedCounts) {
+    expect_perft_counts(published_fens, perft_cases);
 }
 
 // Set-up positions where an en-passant capture answers a check by blocking its line (counts as
@@ -74,12 +79,7 @@ constexpr perft_case en_passant_block_cases[] = {
 };
 
 TEST(MovegenPerftTest, EnPassantThatBlocksACheck) {
-    for (const perft_case &c : en_passant_block_cases) {
-        static board b;
-        test_board_from_fen(&b, en_passant_block_fens[c.position]);
-        EXPECT_EQ(movegen_perft(&b, c.depth), c.nodes)
-            << en_passant_block_fens[c.position] << " depth " << c.depth;
-    }
+    expect_perft_counts(en_passant_block_fens, en_passant_block_cases);
 }
 
 // ---- The consistency walk ----

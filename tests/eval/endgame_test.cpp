@@ -100,37 +100,12 @@ struct rule_case {
 };
 
 bool rule_says_draw(const board *b, int32_t colour) {
-    int32_t list[8];
-    endgame_square_list(list, b, colour);
-    int32_t mover = b->side_to_move ^ colour;
     material_entry e;
     material_compute(&e, b->kind_count);
-    switch (e.endgame_kind) {
-    case ENDGAME_KPKQ:
-    case ENDGAME_KQKP:
-        return endgame_rule_kpkq(list, mover);
-    case ENDGAME_KPKR:
-    case ENDGAME_KRKP:
-        return endgame_rule_kpkr(list, mover);
-    case ENDGAME_KPKB:
-    case ENDGAME_KBKP:
-        return endgame_rule_kpkb(list);
-    case ENDGAME_KPKN:
-    case ENDGAME_KNKP:
-        return endgame_rule_kpkn(list);
-    case ENDGAME_KNPK:
-    case ENDGAME_KKNP:
-        return endgame_rule_knpk(list);
-    case ENDGAME_KRPKR:
-    case ENDGAME_KRKRP:
-        return endgame_rule_krpkr(list);
-    case ENDGAME_KBPKB:
-    case ENDGAME_KBKBP:
-        return endgame_rule_kbpkb(list);
-    default:
-        ADD_FAILURE() << "no rule for kind " << int(e.endgame_kind);
-        return false;
-    }
+    // Only the endings with a rule, and the pawn on the side the case names.
+    EXPECT_NE(e.endgame_kind, ENDGAME_NONE);
+    EXPECT_NE(b->kind_count[KIND_WHITE_PAWN + colour], 0);
+    return endgame_draw_rule_holds(b, e.endgame_kind);
 }
 
 constexpr rule_case rule_cases[] = {
