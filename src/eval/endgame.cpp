@@ -28,15 +28,18 @@ int32_t promotion_square(int32_t pawn) {
 // counts as a blocker).
 bool bishop_guards_path(int32_t pawn, int32_t bishop, int32_t bishop_king) {
     for (int32_t s = pawn + 16; rank_of(s) <= 8; s += 16) {
-        if (bishop == s)
+        if (bishop == s) {
             return true;
+        }
         int32_t step = attack_line_step(bishop, s);
-        if ((step_slider_mask[step + STEP_OFFSET] & PIECE_FLAG_BISHOP) == 0)
+        if ((step_slider_mask[step + STEP_OFFSET] & PIECE_FLAG_BISHOP) == 0) {
             continue;
+        }
         bool blocked = attack_line_step(bishop, bishop_king) == step &&
                        attack_distance(bishop, bishop_king) < attack_distance(bishop, s);
-        if (!blocked)
+        if (!blocked) {
             return true;
+        }
     }
     return false;
 }
@@ -50,56 +53,68 @@ int32_t mirrored(int32_t s, int32_t flip) {
 void endgame_square_list(int32_t *list, const board *b, int32_t colour) {
     int32_t n = 0;
     for (int32_t side = colour, pass = 0; pass < 2; ++pass, side ^= 1) {
-        for (const int32_t *p = b->piece_list[side]; *p != 0; ++p)
+        for (const int32_t *p = b->piece_list[side]; *p != 0; ++p) {
             list[n++] = *p;
-        for (const int32_t *p = b->pawn_list[side]; *p != 0; ++p)
+        }
+        for (const int32_t *p = b->pawn_list[side]; *p != 0; ++p) {
             list[n++] = *p;
+        }
     }
     list[n] = 0;
 
     int32_t first_pawn = b->pawn_list[colour][0];
     int32_t flip = 0;
-    if (first_pawn != 0 && square_file(first_pawn) >= 8)
+    if (first_pawn != 0 && square_file(first_pawn) >= 8) {
         flip ^= 15;
-    if (colour == 1)
+    }
+    if (colour == 1) {
         flip ^= 240;
-    for (int32_t i = 0; i < n; ++i)
+    }
+    for (int32_t i = 0; i < n; ++i) {
         list[i] ^= flip;
+    }
 }
 
 bool endgame_rule_kpkq(const int32_t *list, int32_t mover) {
     int32_t k = list[0], p = list[1], d = list[2], q = list[3];
     bool pawn_moves = mover == 0;
     if (p == SQUARE_A7) {
-        if (k == SQUARE_B7 || k == SQUARE_B8)
+        if (k == SQUARE_B7 || k == SQUARE_B8) {
             return attack_distance(d, SQUARE_A8) > (pawn_moves ? 3 : 4);
+        }
         if (k == SQUARE_A8 || ((k == SQUARE_C7 || k == SQUARE_C8) && q != SQUARE_A8)) {
-            if (!pawn_moves && square_file(q) != FILE_B)
+            if (!pawn_moves && square_file(q) != FILE_B) {
                 return false;
+            }
             return attack_distance(d, SQUARE_A8) > 4;
         }
         return false;
     }
     if (p == SQUARE_C7) {
-        if (k == SQUARE_C8)
+        if (k == SQUARE_C8) {
             return attack_distance(d, SQUARE_C8) > (pawn_moves ? 4 : 5);
+        }
         if (k == SQUARE_B7 || k == SQUARE_B8 || k == SQUARE_D7 || k == SQUARE_D8) {
             int32_t t = (k == SQUARE_B7 || k == SQUARE_B8) ? 3 : 4;
             // The queen, c7 and the king in one line: the king shields the pawn.
-            if (attack_line_step(q, SQUARE_C7) == k - SQUARE_C7)
+            if (attack_line_step(q, SQUARE_C7) == k - SQUARE_C7) {
                 ++t;
-            if (pawn_moves)
+            }
+            if (pawn_moves) {
                 --t;
+            }
             return attack_distance(d, SQUARE_C8) > t;
         }
         if (k == SQUARE_A7 || k == SQUARE_A8) {
-            if (q == SQUARE_C8 || (!pawn_moves && square_file(q) != FILE_B))
+            if (q == SQUARE_C8 || (!pawn_moves && square_file(q) != FILE_B)) {
                 return false;
+            }
             return attack_distance(d, SQUARE_C8) > 3;
         }
         if (k == SQUARE_E7 || k == SQUARE_E8) {
-            if (q == SQUARE_C8 || (!pawn_moves && square_file(q) != FILE_D))
+            if (q == SQUARE_C8 || (!pawn_moves && square_file(q) != FILE_D)) {
                 return false;
+            }
             return attack_distance(d, SQUARE_C8) > 4;
         }
         return false;
@@ -112,25 +127,31 @@ bool endgame_rule_kpkr(const int32_t *list, int32_t mover) {
     int32_t q8 = promotion_square(p);
     int32_t king_gap = attack_distance(k, p);
     if (king_gap == 2) {
-        if (abs_of(rank_of(k) - rank_of(p)) > 1)
+        if (abs_of(rank_of(k) - rank_of(p)) > 1) {
             return false;
-        if (mover == 1 && square_file(r) != (square_file(k) + square_file(p)) / 2)
+        }
+        if (mover == 1 && square_file(r) != (square_file(k) + square_file(p)) / 2) {
             return false;
+        }
     } else if (king_gap != 1) {
         return false;
     }
     int32_t t = attack_distance(k, q8) + attack_distance(p, q8);
-    if (k == q8)
-        ++t;
-    if (k == p + 16) {
-        if (square_file(p) == FILE_A)
-            return false;
+    if (k == q8) {
         ++t;
     }
-    if (rank_of(r) != 8 && square_file(r) != square_file(p))
+    if (k == p + 16) {
+        if (square_file(p) == FILE_A) {
+            return false;
+        }
+        ++t;
+    }
+    if (rank_of(r) != 8 && square_file(r) != square_file(p)) {
         --t;
-    if (mover == 0)
+    }
+    if (mover == 0) {
         --t;
+    }
     return t < attack_distance(d, q8);
 }
 
@@ -141,9 +162,11 @@ bool endgame_rule_kpkb(const int32_t *list) {
 bool endgame_rule_kpkn(const int32_t *list) {
     int32_t p = list[1], n = list[3];
     int32_t last = square_file(p) == FILE_A ? 7 : 8;
-    for (int32_t s = p + 16; rank_of(s) <= last; s += 16)
-        if (n == s || (delta_piece_mask[s - n + DELTA_OFFSET] & PIECE_FLAG_KNIGHT) != 0)
+    for (int32_t s = p + 16; rank_of(s) <= last; s += 16) {
+        if (n == s || (delta_piece_mask[s - n + DELTA_OFFSET] & PIECE_FLAG_KNIGHT) != 0) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -154,20 +177,24 @@ bool endgame_rule_knpk(const int32_t *list) {
 bool endgame_rule_krpkr(const int32_t *list) {
     int32_t k = list[0], own_rook = list[1], p = list[2], d = list[3], rook = list[4];
     int32_t q8 = promotion_square(p);
-    if (d == q8)
+    if (d == q8) {
         return square_file(rook) > square_file(p);
-    if (square_file(d) == square_file(p) && rank_of(d) > rank_of(p))
+    }
+    if (square_file(d) == square_file(p) && rank_of(d) > rank_of(p)) {
         return true;
+    }
     if (rank_of(p) == 7 && own_rook == q8 && (d == SQUARE_G7 || d == SQUARE_H7) &&
-        square_file(rook) == square_file(p))
+        square_file(rook) == square_file(p)) {
         return attack_distance(k, p) > (rank_of(rook) >= 4 ? 2 : 1);
+    }
     return false;
 }
 
 bool endgame_rule_kbpkb(const int32_t *list) {
     int32_t bishop = list[1], p = list[2], d = list[3], defender = list[4];
-    if (parity_of(bishop) == parity_of(defender))
+    if (parity_of(bishop) == parity_of(defender)) {
         return false;
+    }
     return bishop_guards_path(p, defender, d);
 }
 
@@ -175,33 +202,42 @@ bool endgame_rule_kpk(int32_t pawn, int32_t attacker, int32_t defender, int32_t 
     int32_t rank = rank_of(pawn);
     bool pawn_moves = mover == 0;
     if (defender == pawn + 16) {
-        if (rank <= 6)
+        if (rank <= 6) {
             return true;
+        }
         bool behind = attacker == pawn - 15 || attacker == pawn - 17;
-        if (pawn_moves == behind)
+        if (pawn_moves == behind) {
             return true;
+        }
     } else if (defender == pawn + 32) {
-        if (rank <= 5 || !pawn_moves)
+        if (rank <= 5 || !pawn_moves) {
             return true;
-        if (attacker != pawn - 1 && attacker != pawn + 1)
+        }
+        if (attacker != pawn - 1 && attacker != pawn + 1) {
             return true;
+        }
     } else {
         bool beside = attacker == pawn - 1 || attacker == pawn + 1;
         bool in_front = attacker == pawn + 15 || attacker == pawn + 16 || attacker == pawn + 17;
-        if ((beside || (in_front && rank <= 4)) && pawn_moves && defender == attacker + 32)
+        if ((beside || (in_front && rank <= 4)) && pawn_moves && defender == attacker + 32) {
             return true;
+        }
     }
 
     // Rook pawn: the defender in the corner, or shut in front of the c-file.
-    if (square_file(pawn) != FILE_A)
+    if (square_file(pawn) != FILE_A) {
         return false;
-    if (attack_distance(defender, SQUARE_A8) <= 1)
+    }
+    if (attack_distance(defender, SQUARE_A8) <= 1) {
         return true;
-    if (square_file(attacker) != FILE_A)
+    }
+    if (square_file(attacker) != FILE_A) {
         return false;
+    }
     // On the 7th rank the pawn queens before a king on the c-file gets back to the corner.
-    if (rank >= 7)
+    if (rank >= 7) {
         return false;
+    }
     int32_t counted_rank = rank < 3 ? 3 : rank;
     return square_file(defender) == FILE_C && rank_of(defender) > counted_rank;
 }
@@ -258,12 +294,14 @@ bool endgame_draw_rule_holds(const board *b, int32_t ending) {
 }
 
 bool endgame_known_draw(const board *b, int32_t thread) {
-    if (b->men_total >= 5)
+    if (b->men_total >= 5) {
         return false;
+    }
     material_entry entry;
     material_probe(&entry, b, thread);
-    if ((entry.draw_flags & 1) == 0)
+    if ((entry.draw_flags & 1) == 0) {
         return false;
+    }
 
     switch (entry.endgame_kind) {
     case ENDGAME_KK:

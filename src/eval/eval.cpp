@@ -25,8 +25,9 @@ bool has_bishop_on_colour_of(const board *b, int32_t colour, int32_t target) {
     for (const int32_t *p = &b->piece_list[colour][1]; *p != 0; p++) {
         const int32_t code = b->cell[*p];
         if ((code & PIECE_FLAG_BISHOP) != 0 && (code & PIECE_FLAG_ROOK) == 0 &&
-            same_colour(*p, target))
+            same_colour(*p, target)) {
             return true;
+        }
     }
     return false;
 }
@@ -42,23 +43,26 @@ void apply_draw_hints(const board *b, const material_entry *m, const pawn_entry 
         const int32_t file = square_file(lone);
         const int32_t prom = promotion_row[colour] | file;
         if ((file == FILE_A || file == FILE_H) && attack_distance(enemy_king, prom) <= 1 &&
-            !has_bishop_on_colour_of(b, colour, prom))
+            !has_bishop_on_colour_of(b, colour, prom)) {
             *scale = 0;
+        }
     }
     if ((flags & 2) && lone != 0) {
         const int32_t file = square_file(lone);
         const int32_t lead_rank = square_relative_rank(lone, colour);
         if (square_file(enemy_king) == file &&
             square_relative_rank(enemy_king, colour) > lead_rank &&
-            !has_bishop_on_colour_of(b, colour, enemy_king))
+            !has_bishop_on_colour_of(b, colour, enemy_king)) {
             *scale = 1;
+        }
     }
     if (flags & 4) {
         const int32_t pawn = b->pawn_list[colour][0];
         const int32_t pawn_rank = square_relative_rank(pawn, colour);
         if (pawn != 0 && square_file(pawn) == square_file(enemy_king) &&
-            square_relative_rank(enemy_king, colour) > pawn_rank && pawn_rank <= RANK_6)
+            square_relative_rank(enemy_king, colour) > pawn_rank && pawn_rank <= RANK_6) {
             *scale = 1;
+        }
     }
 }
 
@@ -70,56 +74,72 @@ void eval_patterns(const board *b, int32_t *opening, int32_t *endgame) {
     int32_t open = 0;
     // A bishop trapped by a pawn costs once per corner, however it got trapped.
     if ((cell[SQUARE_A7] == PIECE_WHITE_BISHOP && cell[SQUARE_B6] == PIECE_BLACK_PAWN) ||
-        (cell[SQUARE_B8] == PIECE_WHITE_BISHOP && cell[SQUARE_C7] == PIECE_BLACK_PAWN))
+        (cell[SQUARE_B8] == PIECE_WHITE_BISHOP && cell[SQUARE_C7] == PIECE_BLACK_PAWN)) {
         both -= 100;
+    }
     if ((cell[SQUARE_H7] == PIECE_WHITE_BISHOP && cell[SQUARE_G6] == PIECE_BLACK_PAWN) ||
-        (cell[SQUARE_G8] == PIECE_WHITE_BISHOP && cell[SQUARE_F7] == PIECE_BLACK_PAWN))
+        (cell[SQUARE_G8] == PIECE_WHITE_BISHOP && cell[SQUARE_F7] == PIECE_BLACK_PAWN)) {
         both -= 100;
+    }
     if ((cell[SQUARE_A2] == PIECE_BLACK_BISHOP && cell[SQUARE_B3] == PIECE_WHITE_PAWN) ||
-        (cell[SQUARE_B1] == PIECE_BLACK_BISHOP && cell[SQUARE_C2] == PIECE_WHITE_PAWN))
+        (cell[SQUARE_B1] == PIECE_BLACK_BISHOP && cell[SQUARE_C2] == PIECE_WHITE_PAWN)) {
         both += 100;
+    }
     if ((cell[SQUARE_H2] == PIECE_BLACK_BISHOP && cell[SQUARE_G3] == PIECE_WHITE_PAWN) ||
-        (cell[SQUARE_G1] == PIECE_BLACK_BISHOP && cell[SQUARE_F2] == PIECE_WHITE_PAWN))
+        (cell[SQUARE_G1] == PIECE_BLACK_BISHOP && cell[SQUARE_F2] == PIECE_WHITE_PAWN)) {
         both += 100;
+    }
 
-    if (cell[SQUARE_A6] == PIECE_WHITE_BISHOP && cell[SQUARE_B5] == PIECE_BLACK_PAWN)
+    if (cell[SQUARE_A6] == PIECE_WHITE_BISHOP && cell[SQUARE_B5] == PIECE_BLACK_PAWN) {
         both -= 50;
-    if (cell[SQUARE_H6] == PIECE_WHITE_BISHOP && cell[SQUARE_G5] == PIECE_BLACK_PAWN)
+    }
+    if (cell[SQUARE_H6] == PIECE_WHITE_BISHOP && cell[SQUARE_G5] == PIECE_BLACK_PAWN) {
         both -= 50;
-    if (cell[SQUARE_A3] == PIECE_BLACK_BISHOP && cell[SQUARE_B4] == PIECE_WHITE_PAWN)
+    }
+    if (cell[SQUARE_A3] == PIECE_BLACK_BISHOP && cell[SQUARE_B4] == PIECE_WHITE_PAWN) {
         both += 50;
-    if (cell[SQUARE_H3] == PIECE_BLACK_BISHOP && cell[SQUARE_G4] == PIECE_WHITE_PAWN)
+    }
+    if (cell[SQUARE_H3] == PIECE_BLACK_BISHOP && cell[SQUARE_G4] == PIECE_WHITE_PAWN) {
         both += 50;
+    }
 
     if (cell[SQUARE_D2] == PIECE_WHITE_PAWN && cell[SQUARE_D3] != 0 &&
-        cell[SQUARE_C1] == PIECE_WHITE_BISHOP)
+        cell[SQUARE_C1] == PIECE_WHITE_BISHOP) {
         open -= 50;
+    }
     if (cell[SQUARE_E2] == PIECE_WHITE_PAWN && cell[SQUARE_E3] != 0 &&
-        cell[SQUARE_F1] == PIECE_WHITE_BISHOP)
+        cell[SQUARE_F1] == PIECE_WHITE_BISHOP) {
         open -= 50;
+    }
     if (cell[SQUARE_D7] == PIECE_BLACK_PAWN && cell[SQUARE_D6] != 0 &&
-        cell[SQUARE_C8] == PIECE_BLACK_BISHOP)
+        cell[SQUARE_C8] == PIECE_BLACK_BISHOP) {
         open += 50;
+    }
     if (cell[SQUARE_E7] == PIECE_BLACK_PAWN && cell[SQUARE_E6] != 0 &&
-        cell[SQUARE_F8] == PIECE_BLACK_BISHOP)
+        cell[SQUARE_F8] == PIECE_BLACK_BISHOP) {
         open += 50;
+    }
 
     if ((cell[SQUARE_C1] == PIECE_WHITE_KING || cell[SQUARE_B1] == PIECE_WHITE_KING) &&
         (cell[SQUARE_A1] == PIECE_WHITE_ROOK || cell[SQUARE_A2] == PIECE_WHITE_ROOK ||
-         cell[SQUARE_B1] == PIECE_WHITE_ROOK))
+         cell[SQUARE_B1] == PIECE_WHITE_ROOK)) {
         open -= 50;
+    }
     if ((cell[SQUARE_F1] == PIECE_WHITE_KING || cell[SQUARE_G1] == PIECE_WHITE_KING) &&
         (cell[SQUARE_H1] == PIECE_WHITE_ROOK || cell[SQUARE_H2] == PIECE_WHITE_ROOK ||
-         cell[SQUARE_G1] == PIECE_WHITE_ROOK))
+         cell[SQUARE_G1] == PIECE_WHITE_ROOK)) {
         open -= 50;
+    }
     if ((cell[SQUARE_C8] == PIECE_BLACK_KING || cell[SQUARE_B8] == PIECE_BLACK_KING) &&
         (cell[SQUARE_A8] == PIECE_BLACK_ROOK || cell[SQUARE_A7] == PIECE_BLACK_ROOK ||
-         cell[SQUARE_B8] == PIECE_BLACK_ROOK))
+         cell[SQUARE_B8] == PIECE_BLACK_ROOK)) {
         open += 50;
+    }
     if ((cell[SQUARE_F8] == PIECE_BLACK_KING || cell[SQUARE_G8] == PIECE_BLACK_KING) &&
         (cell[SQUARE_H8] == PIECE_BLACK_ROOK || cell[SQUARE_H7] == PIECE_BLACK_ROOK ||
-         cell[SQUARE_G8] == PIECE_BLACK_ROOK))
+         cell[SQUARE_G8] == PIECE_BLACK_ROOK)) {
         open += 50;
+    }
 
     *opening += both + open;
     *endgame += both;
@@ -160,9 +180,11 @@ void eval_draw_scales(const board *b, const material_entry *material, const pawn
     // Bishops on squares of opposite colours halve a full scale only; this never turns a
     // scale to 0, so it may come before the evaluation's test for two zero scales.
     if ((material->draw_flags & 2) != 0 && !same_colour(b->piece_list[0][1], b->piece_list[1][1])) {
-        for (int32_t c = 0; c < 2; c++)
-            if (scale[c] == 16)
+        for (int32_t c = 0; c < 2; c++) {
+            if (scale[c] == 16) {
                 scale[c] = 8;
+            }
+        }
     }
 }
 
@@ -174,8 +196,9 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
 
     int32_t scale[2];
     eval_draw_scales(b, &material, &pawns, scale);
-    if (scale[0] == 0 && scale[1] == 0)
+    if (scale[0] == 0 && scale[1] == 0) {
         return 0;
+    }
 
     const int32_t phase = material.game_phase;
     int32_t opening = b->pst_opening + material.score_opening + pawns.score_opening;
@@ -192,8 +215,9 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
     const bool lazy = lazy_eval_enabled && b->piece_count[0] > 3 && b->piece_count[1] > 3;
     if (lazy) {
         const int32_t s = interim_score(b, phase, opening, endgame);
-        if (s - lazy_eval_margin >= beta || s + lazy_eval_margin <= alpha)
+        if (s - lazy_eval_margin >= beta || s + lazy_eval_margin <= alpha) {
             return s;
+        }
     }
 
     int32_t ks[2];
@@ -208,8 +232,9 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
 
     if (lazy) {
         const int32_t s = interim_score(b, phase, opening, endgame);
-        if (s - EVAL_LAZY_PIECE_MARGIN >= beta || s + EVAL_LAZY_PIECE_MARGIN <= alpha)
+        if (s - EVAL_LAZY_PIECE_MARGIN >= beta || s + EVAL_LAZY_PIECE_MARGIN <= alpha) {
             return s;
+        }
     }
 
     int32_t piece_open[2];
@@ -219,10 +244,11 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
     endgame += (piece_end[0] - piece_end[1]) * piece_activity_weight / 256;
 
     int32_t s = blend(phase, opening, endgame);
-    if (s > 0)
+    if (s > 0) {
         s = s * scale[0] / 16;
-    else if (s < 0)
+    } else if (s < 0) {
         s = s * scale[1] / 16;
+    }
     s = clamp_score(s);
     return b->side_to_move == 0 ? s : -s;
 }

@@ -24,10 +24,12 @@ inline int32_t storm_on_file(const board *b, int32_t enemy, int32_t file) {
 // Storm charge on a file and its neighbours on the board.
 inline int32_t storm_around(const board *b, int32_t enemy, int32_t file) {
     int32_t charge = storm_on_file(b, enemy, file);
-    if (file != FILE_A)
+    if (file != FILE_A) {
         charge += storm_on_file(b, enemy, file - 1);
-    if (file != FILE_H)
+    }
+    if (file != FILE_H) {
         charge += storm_on_file(b, enemy, file + 1);
+    }
     return charge;
 }
 
@@ -46,16 +48,18 @@ int32_t eval_king_shelter(const board *b, int32_t square, int32_t colour) {
         const int32_t row = file <= FILE_C ? 0 : 1;
         charge += shelter_side_file[row][shelter_index(b, colour, file + 1, front)];
     }
-    if (charge == 0)
+    if (charge == 0) {
         charge = 11;
+    }
     return charge + storm_around(b, colour ^ 1, file);
 }
 
 void eval_king_safety(const board *b, const material_entry *material, int32_t ks[2]) {
     for (int32_t c = 0; c < 2; c++) {
         ks[c] = 0;
-        if ((material->side_flags[c] & 8) == 0)
+        if ((material->side_flags[c] & 8) == 0) {
             continue;
+        }
         const int32_t e = c ^ 1;
         const int32_t king = b->piece_list[c][0];
         int32_t shelter = 0;
@@ -65,19 +69,22 @@ void eval_king_safety(const board *b, const material_entry *material, int32_t ks
             // A king that may still castle is judged also by the shelter it can reach.
             const int32_t king_side = c == COLOUR_WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
             const int32_t queen_side = c == COLOUR_WHITE ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN;
-            if (b->castle_rights & king_side)
+            if (b->castle_rights & king_side) {
                 best = std::min(best,
                                 eval_king_shelter(b, c == COLOUR_WHITE ? SQUARE_G1 : SQUARE_G8, c));
-            if (b->castle_rights & queen_side)
+            }
+            if (b->castle_rights & queen_side) {
                 best = std::min(best,
                                 eval_king_shelter(b, c == COLOUR_WHITE ? SQUARE_B1 : SQUARE_B8, c));
+            }
             shelter = (here + best) / 2;
         }
         ks[c] = -(shelter + storm_around(b, e, square_file(king)));
     }
     for (int32_t c = 0; c < 2; c++) {
-        if ((material->side_flags[c] & 8) == 0)
+        if ((material->side_flags[c] & 8) == 0) {
             continue;
+        }
         const int32_t e = c ^ 1;
         const int32_t king = b->piece_list[c][0];
         int32_t units = 0;

@@ -35,11 +35,13 @@ bool eval_passer_unstoppable(const board *b, int32_t colour, int32_t sq) {
     if (!blocked) {
         const int32_t from = rank == RANK_2 ? sq + pawn_push_step[colour] : sq;
         const int32_t moves = attack_distance(prom, from) + (b->side_to_move == enemy ? 1 : 0);
-        if (attack_distance(prom, b->piece_list[enemy][0]) > moves)
+        if (attack_distance(prom, b->piece_list[enemy][0]) > moves) {
             return true;
+        }
     }
-    if (attack_distance(own_king, prom) <= 1 && attack_distance(own_king, sq) <= 1)
+    if (attack_distance(own_king, prom) <= 1 && attack_distance(own_king, sq) <= 1) {
         return !(square_file(own_king) == file && rook_file(file));
+    }
     return false;
 }
 
@@ -63,14 +65,16 @@ void eval_passed_pawns(const board *b, const pawn_entry *pawns, int32_t opening[
             } else if (b->cell[stop] == PIECE_EMPTY) {
                 // Coded as a plain push even onto the last rank: the question is only whether
                 // the stop square can be held.
-                if (see_of_move(move_make(sq, stop), b) >= 0)
+                if (see_of_move(move_make(sq, stop), b) >= 0) {
                     base = 180;
+                }
             }
             const int32_t x = base - 5 * attack_distance(stop, b->piece_list[c][0]) +
                               20 * attack_distance(stop, b->piece_list[e][0]);
             end += 20;
-            if (x > 0)
+            if (x > 0) {
                 end += pawn_blend_by_rank(0, x, r);
+            }
         }
         opening[c] = open;
         endgame[c] = end;

@@ -65,9 +65,11 @@ void pawn_bit_tables_init() {
                 mirrored |= 1 << (7 - i);
             }
         }
-        for (int32_t i = 0; i < 8; ++i)
-            if (m & (1 << i))
+        for (int32_t i = 0; i < 8; ++i) {
+            if (m & (1 << i)) {
                 highest = 4 + i;
+            }
+        }
         mask_lowest_rank[m] = lowest;
         mask_highest_rank[m] = highest;
         mask_bit_count[m] = count;
@@ -117,8 +119,9 @@ void pawn_compute(pawn_entry *entry, const board *b) {
             int32_t eadj = mask_mirrored[theirs[f - 1]] | mask_mirrored[theirs[f + 1]];
 
             file_set[c] |= rank_bit[f];
-            if (r == 5)
+            if (r == 5) {
                 entry->pawn_flags[c] = 1;
+            }
 
             bool doubled = (own[f] & ranks_below[r]) != 0;
             bool isolated = false, backward = false;
@@ -170,15 +173,17 @@ void pawn_compute(pawn_entry *entry, const board *b) {
     }
 
     for (int32_t c = 0; c < 2; ++c) {
-        if (mask_bit_count[file_set[c]] != 1)
+        if (mask_bit_count[file_set[c]] != 1) {
             continue;
+        }
         const int32_t *own = b->pawn_ranks_by_file[c];
         const int32_t *theirs = b->pawn_ranks_by_file[c ^ 1];
         int32_t f = mask_lowest_rank[file_set[c]];
         int32_t rear = mask_lowest_rank[own[f]];
         int32_t eadj = mask_mirrored[theirs[f - 1]] | mask_mirrored[theirs[f + 1]];
-        if ((eadj & ranks_above[rear]) != 0)
+        if ((eadj & ranks_above[rear]) != 0) {
             continue;
+        }
         int32_t lead = mask_highest_rank[own[f]] ^ relative_rank_xor[c];
         entry->lone_file_pawn[c] = static_cast<uint8_t>(f + 16 * lead);
     }

@@ -22,9 +22,11 @@ inline int32_t ray_count(const int32_t *cell, const int32_t *unit, int32_t sq, i
 }
 
 inline bool has_pawn_on_files(const board *b, int32_t colour, int32_t first, int32_t last) {
-    for (int32_t f = first; f <= last; f++)
-        if (b->pawn_ranks_by_file[colour][f] != 0)
+    for (int32_t f = first; f <= last; f++) {
+        if (b->pawn_ranks_by_file[colour][f] != 0) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -57,8 +59,9 @@ void eval_pieces(const board *b, const pawn_entry *pawns, const material_entry *
                 // The eight jumps by count, before the list's terminator, so that the loop unrolls.
                 for (int32_t i = 0; i < 8; i++) {
                     const int32_t t = sq + knight_steps[i];
-                    if (cell[t + push - 1] != enemy_pawn && cell[t + push + 1] != enemy_pawn)
+                    if (cell[t + push - 1] != enemy_pawn && cell[t + push + 1] != enemy_pawn) {
                         m += unit[cell[t]];
+                    }
                 }
                 open += 4 * m;
                 end += 4 * m;
@@ -67,8 +70,9 @@ void eval_pieces(const board *b, const pawn_entry *pawns, const material_entry *
                 const bool right_guard = cell[sq - push + 1] == own_pawn;
                 if (left_guard || right_guard) {
                     int32_t outpost = knight_outpost_bonus[c][square_index64[sq]];
-                    if (left_guard && right_guard)
+                    if (left_guard && right_guard) {
                         outpost = outpost * 15 / 8;
+                    }
                     const int32_t attackers =
                         (cell[sq + push - 1] == enemy_pawn) + (cell[sq + push + 1] == enemy_pawn);
                     // An enemy pawn one push away threatens unless an own pawn blocks it.
@@ -76,14 +80,15 @@ void eval_pieces(const board *b, const pawn_entry *pawns, const material_entry *
                         (cell[sq + 2 * push + 1] == enemy_pawn && cell[sq + push + 1] != own_pawn) +
                         (cell[sq + 2 * push - 1] == enemy_pawn && cell[sq + push - 1] != own_pawn);
                     int32_t pressure = 0;
-                    if (attackers == 1)
+                    if (attackers == 1) {
                         pressure = -6;
-                    else if (attackers == 2)
+                    } else if (attackers == 2) {
                         pressure = -8;
-                    else if (threats == 1)
+                    } else if (threats == 1) {
                         pressure = -3;
-                    else if (threats == 2)
+                    } else if (threats == 2) {
                         pressure = -4;
+                    }
                     open += outpost + pressure;
                 }
 
@@ -91,16 +96,18 @@ void eval_pieces(const board *b, const pawn_entry *pawns, const material_entry *
                     has_pawn_on_files(b, e, FILE_F, FILE_H)) {
                     end -= 8;
                     const uint32_t passed = pawns->passed_files[e];
-                    if ((passed & 0x07) != 0 && (passed & 0xE0) != 0)
+                    if ((passed & 0x07) != 0 && (passed & 0xE0) != 0) {
                         end -= 8;
+                    }
                 }
                 break;
             }
             case PIECE_FLAG_BISHOP: {
                 int32_t count =
                     ray_count(cell, unit, sq, push - 1) + ray_count(cell, unit, sq, push + 1);
-                if (!(cell[sq - push - 1] == own_pawn && cell[sq - push + 1] == own_pawn))
+                if (!(cell[sq - push - 1] == own_pawn && cell[sq - push + 1] == own_pawn)) {
                     count++;
+                }
                 open += bishop_mobility_score[0][count];
                 end += bishop_mobility_score[1][count];
                 break;
@@ -122,10 +129,11 @@ void eval_pieces(const board *b, const pawn_entry *pawns, const material_entry *
                         end += 10;
                     }
                     if (material->side_flags[e] & 8) {
-                        if (file == enemy_king_file)
+                        if (file == enemy_king_file) {
                             open += 20;
-                        else if (file == enemy_king_file - 1 || file == enemy_king_file + 1)
+                        } else if (file == enemy_king_file - 1 || file == enemy_king_file + 1) {
                             open += 10;
+                        }
                     }
                 }
                 if (square_relative_rank(sq, c) == RANK_7 && seventh_target) {

@@ -59,10 +59,12 @@ void pst_build() {
 
         bishop.opening[i] = 2 * central;
         bishop.endgame[i] = 3 * central;
-        if (r == 0)
+        if (r == 0) {
             bishop.opening[i] -= 10;
-        if (f == r || f + r == 7)
+        }
+        if (f == r || f + r == 7) {
             bishop.opening[i] += 4;
+        }
 
         rook.opening[i] = 3 * rook_file[f];
 
