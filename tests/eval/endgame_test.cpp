@@ -29,6 +29,9 @@ constexpr draw_case known_draws[] = {
     {"4k3/4P3/4K3/8/8/8/8/8 b - - 0 1", true},
     {"4k3/4P3/3K4/8/8/8/8/8 w - - 0 1", true},
     {"4k3/4P3/3K4/8/8/8/8/8 b - - 0 1", false},
+    // The pawn on its 5th rank, its king beside it, the pawn side to move, the defender two
+    // squares in front.
+    {"8/4k3/8/3KP3/8/8/8/8 w - - 0 1", true},
     // Rook pawns against the king in the corner.
     {"k7/8/8/P7/8/8/8/7K w - - 0 1", true},
     {"k7/8/8/P7/8/8/8/7K b - - 0 1", true},
