@@ -33,15 +33,15 @@ static void add_slider_steps(const int32_t *steps, int32_t flag) {
     }
 }
 
-static void zone_add_candidate(int32_t kind, int32_t index, int32_t delta) {
-    int32_t &count = zone_delta_count[kind][index];
+static void zone_add_candidate(int32_t zone, int32_t index, int32_t delta) {
+    int32_t &count = zone_delta_count[zone][index];
     for (int32_t i = 0; i < count; ++i) {
-        if (zone_deltas[kind][index][i] == delta) {
+        if (zone_deltas[zone][index][i] == delta) {
             return;
         }
     }
     if (count < 2) {
-        zone_deltas[kind][index][count++] = delta;
+        zone_deltas[zone][index][count++] = delta;
     }
 }
 
@@ -77,10 +77,10 @@ void attack_tables_init() {
     zone_piece_index[PIECE_WHITE_BISHOP] = zone_piece_index[PIECE_BLACK_BISHOP] = 1;
     zone_piece_index[PIECE_WHITE_ROOK] = zone_piece_index[PIECE_BLACK_ROOK] = 2;
     zone_piece_index[PIECE_WHITE_QUEEN] = zone_piece_index[PIECE_BLACK_QUEEN] = 3;
-    for (int32_t kind = 0; kind < 4; ++kind) {
+    for (int32_t zone = 0; zone < 4; ++zone) {
         for (int32_t i = 0; i < 256; ++i) {
-            zone_delta_count[kind][i] = 0;
-            for (int32_t &d : zone_deltas[kind][i]) {
+            zone_delta_count[zone][i] = 0;
+            for (int32_t &d : zone_deltas[zone][i]) {
                 d = 0;
             }
         }
@@ -104,11 +104,11 @@ void attack_tables_init() {
                     zone_add_candidate(0, index, *s);
                 }
             }
-            for (int32_t kind = 1; kind < 4; ++kind) {
-                for (const int32_t *s = slider_steps[kind]; *s != 0; ++s) {
+            for (int32_t zone = 1; zone < 4; ++zone) {
+                for (const int32_t *s = slider_steps[zone]; *s != 0; ++s) {
                     for (int32_t t = b + *s; square_on_board(t); t += *s) {
                         if (next_to(a, t)) {
-                            zone_add_candidate(kind, index, t - b);
+                            zone_add_candidate(zone, index, t - b);
                             break;
                         }
                     }
@@ -116,9 +116,9 @@ void attack_tables_init() {
             }
         }
     }
-    for (int32_t kind = 0; kind < 4; ++kind) {
+    for (int32_t zone = 0; zone < 4; ++zone) {
         for (int32_t i = 0; i < 256; ++i) {
-            zone_deltas[kind][i][zone_delta_count[kind][i]] = 0;
+            zone_deltas[zone][i][zone_delta_count[zone][i]] = 0;
         }
     }
 }
@@ -178,8 +178,8 @@ void attack_find_checkers(check_record *record, const board *b) {
 }
 
 bool attack_hits_king_zone(const board *b, piece_code piece, square_id square, square_id king) {
-    const int32_t kind = zone_piece_index[piece];
-    const int32_t *deltas = zone_deltas[kind][king - square + DELTA_OFFSET];
+    const int32_t zone = zone_piece_index[piece];
+    const int32_t *deltas = zone_deltas[zone][king - square + DELTA_OFFSET];
     if (piece & PIECE_FLAG_SLIDER) {
         for (const int32_t *d = deltas; *d != 0; ++d) {
             const int32_t step = line_step[*d + DELTA_OFFSET];

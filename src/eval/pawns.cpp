@@ -112,8 +112,8 @@ void pawn_compute(pawn_entry *entry, const board *b) {
         const int32_t *own = b->pawn_ranks_by_file[c];
         const int32_t *theirs = b->pawn_ranks_by_file[c ^ 1];
         for (const int32_t *p = b->pawn_list[c]; *p != 0; ++p) {
-            int32_t f = *p & 15;
-            int32_t r = (*p >> 4) ^ relative_rank_xor[c];
+            int32_t f = square_file(*p);
+            int32_t r = square_relative_rank(*p, c);
             int32_t file_mask = own[f] | mask_mirrored[theirs[f]];
             int32_t adj = own[f - 1] | own[f + 1];
             int32_t eadj = mask_mirrored[theirs[f - 1]] | mask_mirrored[theirs[f + 1]];
