@@ -1,5 +1,7 @@
 #include "eval/endgame.h"
 
+#include <array>
+
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/geometry.h"
@@ -242,55 +244,57 @@ bool endgame_rule_kpk(int32_t pawn, int32_t attacker, int32_t defender, int32_t 
     return square_file(defender) == FILE_C && rank_of(defender) > counted_rank;
 }
 
+namespace {
+
+// The draw rule of each small ending with a pawn, by endgame_kind: the colour that has the pawn
+// and the rule (taking the list normalised for that colour and whether it is to move).
+struct draw_rule {
+    int32_t owner;
+    bool (*holds)(const int32_t *list, int32_t mover);
+};
+
+constexpr int32_t ENDGAME_CODES = ENDGAME_KBKBP + 1;
+
+constexpr std::array<draw_rule, ENDGAME_CODES> draw_rules = [] {
+    std::array<draw_rule, ENDGAME_CODES> rules{};
+    const auto kpkq = [](const int32_t *list, int32_t mover) {
+        return endgame_rule_kpkq(list, mover);
+    };
+    const auto kpkr = [](const int32_t *list, int32_t mover) {
+        return endgame_rule_kpkr(list, mover);
+    };
+    const auto kpkb = [](const int32_t *list, int32_t) { return endgame_rule_kpkb(list); };
+    const auto kpkn = [](const int32_t *list, int32_t) { return endgame_rule_kpkn(list); };
+    const auto knpk = [](const int32_t *list, int32_t) { return endgame_rule_knpk(list); };
+    const auto krpkr = [](const int32_t *list, int32_t) { return endgame_rule_krpkr(list); };
+    const auto kbpkb = [](const int32_t *list, int32_t) { return endgame_rule_kbpkb(list); };
+    rules[ENDGAME_KPKQ] = {COLOUR_WHITE, kpkq};
+    rules[ENDGAME_KQKP] = {COLOUR_BLACK, kpkq};
+    rules[ENDGAME_KPKR] = {COLOUR_WHITE, kpkr};
+    rules[ENDGAME_KRKP] = {COLOUR_BLACK, kpkr};
+    rules[ENDGAME_KPKB] = {COLOUR_WHITE, kpkb};
+    rules[ENDGAME_KBKP] = {COLOUR_BLACK, kpkb};
+    rules[ENDGAME_KPKN] = {COLOUR_WHITE, kpkn};
+    rules[ENDGAME_KNKP] = {COLOUR_BLACK, kpkn};
+    rules[ENDGAME_KNPK] = {COLOUR_WHITE, knpk};
+    rules[ENDGAME_KKNP] = {COLOUR_BLACK, knpk};
+    rules[ENDGAME_KRPKR] = {COLOUR_WHITE, krpkr};
+    rules[ENDGAME_KRKRP] = {COLOUR_BLACK, krpkr};
+    rules[ENDGAME_KBPKB] = {COLOUR_WHITE, kbpkb};
+    rules[ENDGAME_KBKBP] = {COLOUR_BLACK, kbpkb};
+    return rules;
+}();
+
+} // namespace
+
 bool endgame_draw_rule_holds(const board *b, int32_t ending) {
-    int32_t owner; // the colour with the pawn
-    switch (ending) {
-    case ENDGAME_KPKQ:
-    case ENDGAME_KPKR:
-    case ENDGAME_KPKB:
-    case ENDGAME_KPKN:
-    case ENDGAME_KNPK:
-    case ENDGAME_KRPKR:
-    case ENDGAME_KBPKB:
-        owner = COLOUR_WHITE;
-        break;
-    case ENDGAME_KQKP:
-    case ENDGAME_KRKP:
-    case ENDGAME_KBKP:
-    case ENDGAME_KNKP:
-    case ENDGAME_KKNP:
-    case ENDGAME_KRKRP:
-    case ENDGAME_KBKBP:
-        owner = COLOUR_BLACK;
-        break;
-    default:
+    if (ending < 0 || ending >= ENDGAME_CODES || draw_rules[ending].holds == nullptr) {
         return false;
     }
+    const draw_rule &rule = draw_rules[ending];
     int32_t list[8];
-    endgame_square_list(list, b, owner);
-    const int32_t mover = b->side_to_move ^ owner;
-    switch (ending) {
-    case ENDGAME_KQKP:
-    case ENDGAME_KPKQ:
-        return endgame_rule_kpkq(list, mover);
-    case ENDGAME_KRKP:
-    case ENDGAME_KPKR:
-        return endgame_rule_kpkr(list, mover);
-    case ENDGAME_KBKP:
-    case ENDGAME_KPKB:
-        return endgame_rule_kpkb(list);
-    case ENDGAME_KNKP:
-    case ENDGAME_KPKN:
-        return endgame_rule_kpkn(list);
-    case ENDGAME_KNPK:
-    case ENDGAME_KKNP:
-        return endgame_rule_knpk(list);
-    case ENDGAME_KRPKR:
-    case ENDGAME_KRKRP:
-        return endgame_rule_krpkr(list);
-    default:
-        return endgame_rule_kbpkb(list);
-    }
+    endgame_square_list(list, b, rule.owner);
+    return rule.holds(list, b->side_to_move ^ rule.owner);
 }
 
 bool endgame_known_draw(const board *b, int32_t thread) {

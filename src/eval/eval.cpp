@@ -170,7 +170,9 @@ void eval_draw_scales(const board *b, const material_entry *material, const pawn
     scale[1] = material->scale[1];
     apply_draw_hints(b, material, pawns, 0, &scale[0]);
     apply_draw_hints(b, material, pawns, 1, &scale[1]);
-    if (endgame_draw_rule_holds(b, material->endgame_kind)) {
+    // Most positions are no small ending at all: no call for them.
+    if (material->endgame_kind != ENDGAME_NONE &&
+        endgame_draw_rule_holds(b, material->endgame_kind)) {
         scale[0] = 1;
         scale[1] = 1;
     }
