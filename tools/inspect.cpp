@@ -23,20 +23,6 @@ bool looks_like_move(const char *text) {
            text[1] <= '8' && text[2] >= 'a' && text[2] <= 'h' && text[3] >= '1' && text[3] <= '8';
 }
 
-// The legal move whose text is exactly the given one, or MOVE_NONE.
-move_code legal_move_named(board *b, const char *text) {
-    move_list list;
-    movegen_legal_moves(&list, b);
-    for (int32_t i = 0; i < list.count; ++i) {
-        char written[MOVE_TEXT_SIZE];
-        move_write_text(list.moves[i], written, sizeof written);
-        if (std::strcmp(written, text) == 0) {
-            return list.moves[i];
-        }
-    }
-    return MOVE_NONE;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -58,7 +44,7 @@ int main(int argc, char **argv) {
     static board b;
     board_from_fen(&b, fen.c_str());
     for (; next < argc; ++next) {
-        const move_code move = legal_move_named(&b, argv[next]);
+        const move_code move = movegen_legal_move_named(&b, argv[next], std::strlen(argv[next]));
         if (move == MOVE_NONE) {
             std::fprintf(stderr, "inspect: illegal or unreadable move: %s\n", argv[next]);
             return 2;

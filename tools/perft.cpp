@@ -20,22 +20,6 @@ namespace {
 
 const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-uint64_t perft(board *b, int depth) {
-    move_list list;
-    movegen_legal_moves(&list, b);
-    if (depth <= 1) {
-        return static_cast<uint64_t>(list.count);
-    }
-    uint64_t nodes = 0;
-    for (int32_t i = 0; i < list.count; ++i) {
-        undo_record undo;
-        makemove_apply(b, list.moves[i], &undo);
-        nodes += perft(b, depth - 1);
-        makemove_revert(b, list.moves[i], &undo);
-    }
-    return nodes;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -73,7 +57,7 @@ int main(int argc, char **argv) {
         if (depth > 1) {
             undo_record undo;
             makemove_apply(&root, move, &undo);
-            count = perft(&root, depth - 1);
+            count = movegen_perft(&root, depth - 1);
             makemove_revert(&root, move, &undo);
         }
         total += count;

@@ -4,7 +4,7 @@ int32_t square_distance[DELTA_TABLE_SIZE];
 int32_t line_step[DELTA_TABLE_SIZE];
 int32_t any_step[DELTA_TABLE_SIZE];
 int32_t delta_piece_mask[DELTA_TABLE_SIZE];
-int32_t step_slider_mask[35];
+int32_t step_slider_mask[STEP_TABLE_SIZE];
 int32_t zone_piece_index[256];
 int32_t zone_delta_count[4][256];
 int32_t zone_deltas[4][256][4];
@@ -24,7 +24,7 @@ void attack_distance_init() {
 
 static void add_slider_steps(const int32_t *steps, int32_t flag) {
     for (const int32_t *s = steps; *s != 0; ++s) {
-        step_slider_mask[*s + 17] |= flag;
+        step_slider_mask[*s + STEP_OFFSET] |= flag;
         for (int32_t k = 1; k <= 7; ++k) {
             delta_piece_mask[DELTA_OFFSET + k * *s] |= flag;
             line_step[DELTA_OFFSET + k * *s] = *s;
@@ -33,15 +33,15 @@ static void add_slider_steps(const int32_t *steps, int32_t flag) {
     }
 }
 
-static void zone_add_candidate(int32_t kind, int32_t index, int32_t delta) {
-    int32_t &count = zone_delta_count[kind][index];
+static void zone_add_candidate(int32_t zone, int32_t index, int32_t delta) {
+    int32_t &count = zone_delta_count[zone][index];
     for (int32_t i = 0; i < count; ++i) {
-        if (zone_deltas[kind][index][i] == delta) {
+        if (zone_deltas[zone][index][i] == delta) {
             return;
         }
     }
     if (count < 2) {
-        zone_deltas[kind][index][count++] = delta;
+        zone_deltas[zone][index][count++] = delta;
     }
 }
 
@@ -77,10 +77,10 @@ void attack_tables_init() {
     zone_piece_index[PIECE_WHITE_BISHOP] = zone_piece_index[PIECE_BLACK_BISHOP] = 1;
     zone_piece_index[PIECE_WHITE_ROOK] = zone_piece_index[PIECE_BLACK_ROOK] = 2;
     zone_piece_index[PIECE_WHITE_QUEEN] = zone_piece_index[PIECE_BLACK_QUEEN] = 3;
-    for (int32_t kind = 0; kind < 4; ++kind) {
+    for (int32_t zone = 0; zone < 4; ++zone) {
         for (int32_t i = 0; i < 256; ++i) {
-            zone_delta_count[kind][i] = 0;
-            for (int32_t &d : zone_deltas[kind][i]) {
+            zone_delta_count[zone][i] = 0;
+            for (int32_t &d : zone_deltas[zone][i]) {
                 d = 0;
             }
         }
@@ -104,11 +104,11 @@ void attack_tables_init() {
                     zone_add_candidate(0, index, *s);
                 }
             }
-            for (int32_t kind = 1; kind < 4; ++kind) {
-                for (const int32_t *s = slider_steps[kind]; *s != 0; ++s) {
+            for (int32_t zone = 1; zone < 4; ++zone) {
+                for (const int32_t *s = slider_steps[zone]; *s != 0; ++s) {
                     for (int32_t t = b + *s; square_on_board(t); t += *s) {
                         if (next_to(a, t)) {
-                            zone_add_candidate(kind, index, t - b);
+                            zone_add_candidate(zone, index, t - b);
                             break;
                         }
                     }
@@ -116,9 +116,9 @@ void attack_tables_init() {
             }
         }
     }
-    for (int32_t kind = 0; kind < 4; ++kind) {
+    for (int32_t zone = 0; zone < 4; ++zone) {
         for (int32_t i = 0; i < 256; ++i) {
-            zone_deltas[kind][i][zone_delta_count[kind][i]] = 0;
+            zone_deltas[zone][i][zone_delta_count[zone][i]] = 0;
         }
     }
 }
@@ -129,21 +129,7 @@ bool attack_square_attacked(const board *b, square_id square, int32_t colour) {
     if (b->cell[pawn_origin + 1] == pawn || b->cell[pawn_origin - 1] == pawn) {
         return true;
     }
-    for (const int32_t *p = b->piece_list[colour]; *p != 0; ++p) {
-        const int32_t index = square - *p + DELTA_OFFSET;
-        if ((delta_piece_mask[index] & b->cell[*p]) == 0) {
-            continue;
-        }
-        const int32_t step = any_step[index];
-        int32_t t = *p + step;
-        while (t != square && b->cell[t] == PIECE_EMPTY) {
-            t += step;
-        }
-        if (t == square) {
-            return true;
-        }
-    }
-    return false;
+    return attack_pieces_reach(b, square, colour);
 }
 
 bool attack_path_clear(const board *b, square_id from, square_id to) {
@@ -179,24 +165,11 @@ void attack_find_checkers(check_record *record, const board *b) {
         record->checker_step[count++] = 0;
     }
     for (const int32_t *p = b->piece_list[enemy] + 1; *p != 0; ++p) {
-        const int32_t index = king - *p + DELTA_OFFSET;
         const int32_t man = b->cell[*p];
-        if ((delta_piece_mask[index] & man) == 0) {
-            continue;
-        }
-        if ((man & PIECE_FLAG_SLIDER) == 0) {
+        if (attack_man_reaches(b, man, *p, king)) {
             record->checker_square[count] = *p;
-            record->checker_step[count++] = 0;
-            continue;
-        }
-        const int32_t step = line_step[index];
-        int32_t t = *p + step;
-        while (b->cell[t] == PIECE_EMPTY) {
-            t += step;
-        }
-        if (t == king) {
-            record->checker_square[count] = *p;
-            record->checker_step[count++] = -step;
+            const bool slider = (man & PIECE_FLAG_SLIDER) != 0;
+            record->checker_step[count++] = slider ? -line_step[king - *p + DELTA_OFFSET] : 0;
         }
     }
     record->checker_count = count;
@@ -205,8 +178,8 @@ void attack_find_checkers(check_record *record, const board *b) {
 }
 
 bool attack_hits_king_zone(const board *b, piece_code piece, square_id square, square_id king) {
-    const int32_t kind = zone_piece_index[piece];
-    const int32_t *deltas = zone_deltas[kind][king - square + DELTA_OFFSET];
+    const int32_t zone = zone_piece_index[piece];
+    const int32_t *deltas = zone_deltas[zone][king - square + DELTA_OFFSET];
     if (piece & PIECE_FLAG_SLIDER) {
         for (const int32_t *d = deltas; *d != 0; ++d) {
             const int32_t step = line_step[*d + DELTA_OFFSET];
@@ -250,7 +223,7 @@ bool attack_checkers_valid(const check_record *record) {
 }
 
 bool attack_delta_valid(int32_t d) {
-    return d >= -119 && d <= 119 && (d & 15) != 8;
+    return d >= -DELTA_OFFSET && d <= DELTA_OFFSET && (d & 15) != 8;
 }
 
 bool attack_step_valid(int32_t s) {

@@ -13,7 +13,10 @@ extern int32_t line_step[DELTA_TABLE_SIZE];       // unit step along a shared li
 extern int32_t any_step[DELTA_TABLE_SIZE];        // line step, or the jump itself for knights
 // Piece flags of the men that attack across (attacked square - attacker's square).
 extern int32_t delta_piece_mask[DELTA_TABLE_SIZE];
-extern int32_t step_slider_mask[35];  // by unit step + 17: the slider flag moving along it
+constexpr int32_t STEP_OFFSET = 17;
+constexpr int32_t STEP_TABLE_SIZE = 35;
+// By unit step + STEP_OFFSET: the slider flag of the men moving along it.
+extern int32_t step_slider_mask[STEP_TABLE_SIZE];
 extern int32_t zone_piece_index[256]; // knight 0, bishop 1, rook 2, queen 3, else -1
 // By [zone piece][king square - piece square + 119]: up to two displacements from the piece
 // towards squares next to the king, ended by 0.
@@ -29,6 +32,43 @@ struct check_record {
 
 void attack_distance_init();
 void attack_tables_init();
+
+// The king distance of two board squares.
+inline int32_t attack_distance(square_id a, square_id b) {
+    return square_distance[b - a + DELTA_OFFSET];
+}
+
+// The unit step from one board square towards another on a shared rank, file or diagonal; 0
+// when they share none (or are the same square).
+inline int32_t attack_line_step(square_id from, square_id to) {
+    return line_step[to - from + DELTA_OFFSET];
+}
+
+// Whether a man of this code standing on from reaches to by its own moves, over empty cells
+// only; what stands on to is not looked at. A pawn reaches the two squares it takes on.
+inline bool attack_man_reaches(const board *b, piece_code man, square_id from, square_id to) {
+    const int32_t index = to - from + DELTA_OFFSET;
+    if ((delta_piece_mask[index] & man) == 0) {
+        return false;
+    }
+    const int32_t step = any_step[index];
+    int32_t t = from + step;
+    while (t != to && b->cell[t] == PIECE_EMPTY) {
+        t += step;
+    }
+    return t == to;
+}
+
+// Whether a man of the colour's piece list (its king included, its pawns not) reaches the
+// square.
+inline bool attack_pieces_reach(const board *b, square_id square, int32_t colour) {
+    for (const int32_t *p = b->piece_list[colour]; *p != 0; ++p) {
+        if (attack_man_reaches(b, b->cell[*p], *p, square)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool attack_square_attacked(const board *b, square_id square, int32_t colour);
 // True when every square strictly between the two is empty; false for two squares that share
@@ -60,7 +100,9 @@ inline int32_t attack_pin_step(const board *b, square_id square, int32_t colour)
         t -= step;
     }
     const int32_t man = cell[t];
-    return (man & ((colour ^ 1) + 1)) != 0 && (man & step_slider_mask[step + 17]) != 0 ? step : 0;
+    return (man & ((colour ^ 1) + 1)) != 0 && (man & step_slider_mask[step + STEP_OFFSET]) != 0
+               ? step
+               : 0;
 }
 
 inline bool attack_piece_pinned(const board *b, square_id square, int32_t colour) {

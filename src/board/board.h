@@ -78,6 +78,12 @@ struct board {
     zobrist_key key_history[KEY_HISTORY_CAPACITY]; // key before each move made, oldest first
 };
 
+// The bit of the pawn's rank, seen from its colour, in pawn_ranks_by_file: bit 0 is the colour's
+// own first rank.
+constexpr int32_t board_pawn_rank_bit(square_id square, int32_t colour) {
+    return 1 << (square_relative_rank(square, colour) - RANK_1);
+}
+
 // All cells to the edge code, the playing area empty, no side, rights, target or clock.
 void board_reset(board *b);
 void board_duplicate(board *destination, const board *source);

@@ -1,26 +1,13 @@
 #include "board/evasion.h"
 
+#include <cstring>
+
 #include "board/geometry.h"
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 
 namespace {
-
-constexpr int32_t KIND_EN_PASSANT_BITS = 0xC000;
-
-inline int32_t code_of(int32_t from, int32_t to) {
-    return (square_index64[from] << 6) | square_index64[to];
-}
-
-inline int32_t relative_rank(int32_t square, int32_t colour) {
-    return (square >> 4) ^ relative_rank_xor[colour];
-}
-
-// Whether the colour attacks the square on the board as it stands.
-bool attacked_by(const board *b, int32_t square, int32_t colour) {
-    return attack_square_attacked(b, square, colour);
-}
 
 // The en-passant captures onto the target, the pawn on the h-file side first. In legal mode each
 // is made and unmade: taking the pawn empties two squares at once, which a pin test of the
@@ -34,7 +21,7 @@ bool add_en_passant_answers(move_list *list, board *b, bool legal_mode, bool sto
         if (b->cell[from] != pawn) {
             continue;
         }
-        const int32_t move = KIND_EN_PASSANT_BITS | code_of(from, target);
+        const int32_t move = MOVE_FLAG_EN_PASSANT | move_make(from, target);
         if (legal_mode && !legal_keeps_king_safe(static_cast<move_code>(move), b)) {
             continue;
         }
@@ -68,10 +55,10 @@ bool movegen_add_evasions(move_list *list, board *b, const check_record *checks,
             continue;
         }
         const int32_t t = king + *w;
-        if (cell[t] != 0 && (cell[t] & enemy_flag) == 0) {
+        if (cell[t] != PIECE_EMPTY && (cell[t] & enemy_flag) == 0) {
             continue;
         }
-        if (legal_mode && attacked_by(b, t, enemy)) {
+        if (legal_mode && attack_square_attacked(b, t, enemy)) {
             continue;
         }
         if (stop_at_first) {
@@ -101,7 +88,7 @@ bool movegen_add_evasions(move_list *list, board *b, const check_record *checks,
     }
     // 3.2 En passant, when the checker is the pawn that has just advanced two squares.
     const int32_t target = b->ep_target;
-    if (target != 0 && checker == (target ^ 16) &&
+    if (target != SQUARE_NONE && checker == (target ^ 16) &&
         add_en_passant_answers(list, b, legal_mode, stop_at_first)) {
         return true;
     }
@@ -123,13 +110,13 @@ bool movegen_add_evasions(move_list *list, board *b, const check_record *checks,
                 }
                 movegen_add_pawn_move(list, t - push, t);
             }
-        } else if (cell[t - push] == 0 && relative_rank(t, side) == 7 &&
+        } else if (cell[t - push] == PIECE_EMPTY && square_relative_rank(t, side) == RANK_4 &&
                    cell[t - 2 * push] == pawn) {
             if (!(legal_mode && attack_piece_pinned(b, t - 2 * push, b->side_to_move))) {
                 if (stop_at_first) {
                     return true;
                 }
-                movegen_append(list, code_of(t - 2 * push, t));
+                movegen_append(list, move_make(t - 2 * push, t));
             }
         }
         // A pawn taking en passant lands on the square the other pawn passed over, which may
@@ -171,7 +158,7 @@ void movegen_add_quiet_checks(move_list *list, const board *b) {
     int32_t blocker_count = 0;
     for (const int32_t *p = b->piece_list[side] + 1; *p != 0; ++p) {
         const int32_t m = *p;
-        const int32_t diff = king - m + 119;
+        const int32_t diff = king - m + DELTA_OFFSET;
         if ((delta_piece_mask[diff] & cell[m]) == 0) {
             continue;
         }
@@ -180,7 +167,7 @@ void movegen_add_quiet_checks(move_list *list, const board *b) {
             continue;
         }
         int32_t w = m + e;
-        while (cell[w] == 0) {
+        while (cell[w] == PIECE_EMPTY) {
             w += e;
         }
         if ((cell[w] & own_flag) == 0) {
@@ -188,7 +175,7 @@ void movegen_add_quiet_checks(move_list *list, const board *b) {
         }
         const int32_t blocker = w;
         w += e;
-        while (cell[w] == 0) {
+        while (cell[w] == PIECE_EMPTY) {
             w += e;
         }
         if (w == king && blocker_count < 16) {
@@ -201,27 +188,29 @@ void movegen_add_quiet_checks(move_list *list, const board *b) {
         const int32_t from = blockers[i];
         const int32_t code = cell[from];
         const int32_t base = square_index64[from] << 6;
-        const int32_t line = line_step[from - king + 119];
-        if (code & 12) {
-            if (relative_rank(from, side) == 10) {
+        const int32_t line = line_step[from - king + DELTA_OFFSET];
+        if (code & PIECE_FLAG_PAWN) {
+            if (square_relative_rank(from, side) == RANK_7) {
                 continue;
             }
-            if (cell[from + push] == 0 && line_step[from + push - king + 119] != line) {
-                movegen_append(list, code_of(from, from + push));
-                if (relative_rank(from, side) == 5 && cell[from + 2 * push] == 0) {
-                    movegen_append(list, code_of(from, from + 2 * push));
+            if (cell[from + push] == PIECE_EMPTY &&
+                line_step[from + push - king + DELTA_OFFSET] != line) {
+                movegen_append(list, move_make(from, from + push));
+                if (square_relative_rank(from, side) == RANK_2 &&
+                    cell[from + 2 * push] == PIECE_EMPTY) {
+                    movegen_append(list, move_make(from, from + 2 * push));
                 }
             }
-        } else if (code & 96) {
+        } else if (code & PIECE_FLAG_SLIDER) {
             for (const int32_t *s = piece_steps[code]; *s != 0; ++s) {
-                for (int32_t t = from + *s; cell[t] == 0; t += *s) {
+                for (int32_t t = from + *s; cell[t] == PIECE_EMPTY; t += *s) {
                     movegen_append(list, base | square_index64[t]);
                 }
             }
         } else {
             for (const int32_t *s = piece_steps[code]; *s != 0; ++s) {
                 const int32_t t = from + *s;
-                if (cell[t] == 0 && line_step[t - king + 119] != line) {
+                if (cell[t] == PIECE_EMPTY && line_step[t - king + DELTA_OFFSET] != line) {
                     movegen_append(list, base | square_index64[t]);
                 }
             }
@@ -240,19 +229,11 @@ void movegen_add_quiet_checks(move_list *list, const board *b) {
         }
         const int32_t code = cell[from];
         const int32_t base = square_index64[from] << 6;
-        if (code & 96) {
+        if (code & PIECE_FLAG_SLIDER) {
             for (const int32_t *s = piece_steps[code]; *s != 0; ++s) {
-                for (int32_t t = from + *s; cell[t] == 0; t += *s) {
-                    const int32_t diff = king - t + 119;
-                    if ((delta_piece_mask[diff] & code) == 0) {
-                        continue;
-                    }
-                    const int32_t e = any_step[diff];
-                    int32_t w = t + e;
-                    while (w != king && cell[w] == 0) {
-                        w += e;
-                    }
-                    if (w == king) {
+                // The walk to the king still sees the man on its origin.
+                for (int32_t t = from + *s; cell[t] == PIECE_EMPTY; t += *s) {
+                    if (attack_man_reaches(b, code, t, king)) {
                         movegen_append(list, base | square_index64[t]);
                     }
                 }
@@ -260,7 +241,7 @@ void movegen_add_quiet_checks(move_list *list, const board *b) {
         } else {
             for (const int32_t *s = piece_steps[code]; *s != 0; ++s) {
                 const int32_t t = from + *s;
-                if (cell[t] == 0 && (delta_piece_mask[king - t + 119] & code)) {
+                if (cell[t] == PIECE_EMPTY && (delta_piece_mask[king - t + DELTA_OFFSET] & code)) {
                     movegen_append(list, base | square_index64[t]);
                 }
             }
@@ -271,12 +252,13 @@ void movegen_add_quiet_checks(move_list *list, const board *b) {
     const int32_t checking_squares[2] = {king - push + 1, king - push - 1};
     for (const int32_t t : checking_squares) {
         if (cell[t - push] == pawn) {
-            if (cell[t] == 0) {
-                movegen_append(list, code_of(t - push, t));
+            if (cell[t] == PIECE_EMPTY) {
+                movegen_append(list, move_make(t - push, t));
             }
-        } else if (cell[t - 2 * push] == pawn && relative_rank(t - 2 * push, side) == 5 &&
-                   cell[t] == 0 && cell[t - push] == 0) {
-            movegen_append(list, code_of(t - 2 * push, t));
+        } else if (cell[t - 2 * push] == pawn &&
+                   square_relative_rank(t - 2 * push, side) == RANK_2 && cell[t] == PIECE_EMPTY &&
+                   cell[t - push] == PIECE_EMPTY) {
+            movegen_append(list, move_make(t - 2 * push, t));
         }
     }
 }
@@ -323,7 +305,7 @@ void movegen_legal_moves(move_list *list, board *b) {
     int32_t pinned_count = 0;
     for (const int32_t *d = king_steps; *d != 0; ++d) {
         int32_t w = king + *d;
-        while (cell[w] == 0) {
+        while (cell[w] == PIECE_EMPTY) {
             w += *d;
         }
         if ((cell[w] & (side + 1)) == 0) {
@@ -331,10 +313,10 @@ void movegen_legal_moves(move_list *list, board *b) {
         }
         const int32_t man = w;
         w += *d;
-        while (cell[w] == 0) {
+        while (cell[w] == PIECE_EMPTY) {
             w += *d;
         }
-        if ((cell[w] & enemy_flag) && (cell[w] & step_slider_mask[*d + 17])) {
+        if ((cell[w] & enemy_flag) && (cell[w] & step_slider_mask[*d + STEP_OFFSET])) {
             pinned_square[pinned_count] = man;
             pinned_line[pinned_count] = -*d;
             ++pinned_count;
@@ -343,16 +325,16 @@ void movegen_legal_moves(move_list *list, board *b) {
     int32_t kept = 0;
     for (int32_t i = 0; i < list->count; ++i) {
         const move_code move = list->moves[i];
-        const int32_t from = square_from_index64[(move >> 6) & 63];
+        const int32_t from = move_from(move);
         bool safe = true;
-        if ((move >> 14) == MOVE_KIND_EN_PASSANT) {
+        if (move_kind(move) == MOVE_KIND_EN_PASSANT) {
             safe = legal_keeps_king_safe(move, b);
         } else if (from == king) {
-            safe = !attack_square_attacked(b, square_from_index64[move & 63], side ^ 1);
+            safe = !attack_square_attacked(b, move_to(move), side ^ 1);
         } else {
             for (int32_t p = 0; p < pinned_count; ++p) {
                 if (pinned_square[p] == from) {
-                    safe = line_step[king - square_from_index64[move & 63] + 119] == pinned_line[p];
+                    safe = line_step[king - move_to(move) + DELTA_OFFSET] == pinned_line[p];
                     break;
                 }
             }
@@ -364,4 +346,37 @@ void movegen_legal_moves(move_list *list, board *b) {
         }
     }
     list->count = kept;
+}
+
+uint64_t movegen_perft(board *b, int32_t depth) {
+    move_list list;
+    movegen_legal_moves(&list, b);
+    if (depth <= 1) {
+        return static_cast<uint64_t>(list.count);
+    }
+    uint64_t nodes = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        undo_record undo;
+        makemove_apply(b, list.moves[i], &undo);
+        nodes += movegen_perft(b, depth - 1);
+        makemove_revert(b, list.moves[i], &undo);
+    }
+    return nodes;
+}
+
+move_code movegen_legal_move_named(board *b, const char *text, size_t length) {
+    // Every move's text has four or five characters.
+    if (length < 4 || length > 5) {
+        return MOVE_NONE;
+    }
+    move_list list;
+    movegen_legal_moves(&list, b);
+    for (int32_t i = 0; i < list.count; ++i) {
+        char written[MOVE_TEXT_SIZE];
+        move_write_text(list.moves[i], written, sizeof written);
+        if (std::strlen(written) == length && std::memcmp(written, text, length) == 0) {
+            return list.moves[i];
+        }
+    }
+    return MOVE_NONE;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Check evasions, quiet checking moves and the legal move list of the side to move.
+#include <cstddef>
 #include <cstdint>
 
 #include "board/attack.h"
@@ -23,3 +24,12 @@ void movegen_quiet_checks(move_list *list, board *b);
 
 // Every legal move of the side to move, in generation order.
 void movegen_legal_moves(move_list *list, board *b);
+
+// The leaves of the legal move tree of the given depth (1 or more); the last ply is counted by
+// the size of the legal move list.
+uint64_t movegen_perft(board *b, int32_t depth);
+
+// The legal move whose text is exactly the first length characters of text, or MOVE_NONE.
+// Matching the engine's own text of every legal move accepts only sound codes, whatever the
+// text holds.
+move_code movegen_legal_move_named(board *b, const char *text, size_t length);

@@ -144,10 +144,7 @@ static int32_t count_checkers(const board *b) {
     int32_t count = (b->cell[pawn_origin + 1] == pawn_code_of_colour[enemy]) +
                     (b->cell[pawn_origin - 1] == pawn_code_of_colour[enemy]);
     for (const int32_t *p = b->piece_list[enemy] + 1; *p != 0; ++p) {
-        const int32_t index = king - *p + DELTA_OFFSET;
-        if ((delta_piece_mask[index] & b->cell[*p]) != 0 && attack_path_clear(b, *p, king)) {
-            ++count;
-        }
+        count += attack_man_reaches(b, b->cell[*p], *p, king);
     }
     return count;
 }
@@ -225,7 +222,7 @@ void board_init_list(board *b) {
             b->pawn_list[c][pawns++] = s;
             ++b->men_total;
             ++b->kind_count[piece_kind_index[pawn]];
-            b->pawn_ranks_by_file[c][s & 15] |= 1 << (((s >> 4) ^ relative_rank_xor[c]) - 4);
+            b->pawn_ranks_by_file[c][s & 15] |= board_pawn_rank_bit(s, c);
         }
         b->pawn_list[c][pawns] = 0;
         b->pawn_count[c] = pawns;

@@ -123,6 +123,29 @@ enum : int32_t {
     KIND_COUNT
 };
 
+// 16x16 files and ranks of the playing area; ranks seen from a colour (square_relative_rank)
+// use the same numbers, RANK_2 being the colour's own second rank.
+enum : int32_t {
+    FILE_A = 4,
+    FILE_B,
+    FILE_C,
+    FILE_D,
+    FILE_E,
+    FILE_F,
+    FILE_G,
+    FILE_H,
+};
+enum : int32_t {
+    RANK_1 = 4,
+    RANK_2,
+    RANK_3,
+    RANK_4,
+    RANK_5,
+    RANK_6,
+    RANK_7,
+    RANK_8,
+};
+
 // The playing-area test; values below a1 give a negative difference and fail.
 constexpr bool square_on_board(int32_t s) {
     return ((s - 68) & ~0x77) == 0;
@@ -134,6 +157,12 @@ constexpr int32_t square_rank(square_id s) {
     return s >> 4;
 }
 
+inline constexpr int32_t relative_rank_xor[2] = {0, 15};
+// The 16x16 rank of the square as seen from the colour: RANK_1 is the colour's own first rank.
+constexpr int32_t square_relative_rank(square_id s, int32_t colour) {
+    return (s >> 4) ^ relative_rank_xor[colour];
+}
+
 inline constexpr int32_t square_from_index64[64] = {
     68,  69,  70,  71,  72,  73,  74,  75,  84,  85,  86,  87,  88,  89,  90,  91,
     100, 101, 102, 103, 104, 105, 106, 107, 116, 117, 118, 119, 120, 121, 122, 123,
@@ -143,7 +172,6 @@ inline constexpr int32_t square_from_index64[64] = {
 inline constexpr int32_t kind_piece_code[12] = {5, 10, 17, 18, 33, 34, 65, 66, 97, 98, 129, 130};
 inline constexpr char kind_letters[] = "PpNnBbRrQqKk";
 inline constexpr int32_t pawn_push_step[2] = {16, -16};
-inline constexpr int32_t relative_rank_xor[2] = {0, 15};
 inline constexpr int32_t pawn_code_of_colour[2] = {5, 10};
 inline constexpr int32_t promotion_row[2] = {176, 64};
 inline constexpr int32_t promotion_flags[4] = {16, 32, 64, 96}; // knight, bishop, rook, queen

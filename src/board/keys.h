@@ -25,7 +25,7 @@ inline zobrist_key key_piece_square(piece_code piece, square_id square) {
 }
 zobrist_key key_castle_rights(int32_t castle_rights);
 inline zobrist_key key_ep_file(square_id target) {
-    return zobrist_random[768 + (target & 15)];
+    return zobrist_random[ZOBRIST_EP_ENTRY + square_file(target) - FILE_A];
 }
 inline zobrist_key key_side_to_move(int32_t side) {
     return side == COLOUR_WHITE ? zobrist_random[ZOBRIST_SIDE_ENTRY] : 0;

@@ -7,30 +7,24 @@
 
 namespace {
 
-inline int32_t origin_of(move_code move) {
-    return square_from_index64[(move >> 6) & 63];
-}
-
-inline int32_t destination_of(move_code move) {
-    return square_from_index64[move & 63];
-}
-
-inline int32_t kind_of(move_code move) {
-    return move >> 14;
-}
-
-// Whether the man on from, not a pawn, reaches to by its own moves on the board as it stands.
-bool piece_reaches(const board *b, int32_t from, int32_t to) {
-    const int32_t diff = to - from + 119;
-    if ((delta_piece_mask[diff] & b->cell[from]) == 0) {
+// A pawn's step from from to to, taken as a normal move: a capture (the diagonal step onto a
+// man, who can only be the opponent's), or onto an empty square the push, or the double push
+// from the own second rank over an empty square. A step onto the last rank must promote and is
+// never normal.
+bool pawn_step_pseudo(const board *b, int32_t side, square_id from, square_id to) {
+    if (promotion_rank_flag[to]) {
         return false;
     }
-    const int32_t step = any_step[diff];
-    int32_t t = from + step;
-    while (t != to && b->cell[t] == 0) {
-        t += step;
+    const int32_t push = pawn_push_step[side];
+    const int32_t d = to - from;
+    if (b->cell[to] != PIECE_EMPTY) {
+        return d == push - 1 || d == push + 1;
     }
-    return t == to;
+    if (d == push) {
+        return true;
+    }
+    return d == 2 * push && square_relative_rank(from, side) == RANK_2 &&
+           b->cell[from + push] == PIECE_EMPTY;
 }
 
 } // namespace
@@ -38,52 +32,35 @@ bool piece_reaches(const board *b, int32_t from, int32_t to) {
 bool legal_pseudo_listed(move_code move, const board *b) {
     move_list list;
     movegen_pseudo_moves(&list, b);
-    for (int32_t i = 0; i < list.count; ++i) {
-        if (list.moves[i] == move) {
-            return true;
-        }
-    }
-    return false;
+    return movelist_contains(&list, move);
 }
 
 bool legal_pseudo_move(move_code move, const board *b) {
     if (move == MOVE_NONE || move == MOVE_NULL) {
         return false;
     }
-    if (kind_of(move) != 0) {
+    if (move_kind(move) != MOVE_KIND_NORMAL) {
         return legal_pseudo_listed(move, b);
     }
     const int32_t side = b->side_to_move;
     const int32_t own = side + 1;
-    const int32_t from = origin_of(move);
-    const int32_t to = destination_of(move);
+    const square_id from = move_from(move);
+    const square_id to = move_to(move);
     const int32_t code = b->cell[from];
     if ((code & own) == 0 || (b->cell[to] & own) != 0) {
         return false;
     }
-    if (code & 12) {
-        if (promotion_rank_flag[to]) {
-            return false;
-        }
-        const int32_t push = pawn_push_step[side];
-        const int32_t d = to - from;
-        if (b->cell[to] != 0) {
-            return d == push - 1 || d == push + 1;
-        }
-        if (d == push) {
-            return true;
-        }
-        return d == 2 * push && ((from >> 4) ^ relative_rank_xor[side]) == 5 &&
-               b->cell[from + push] == 0;
+    if (code & PIECE_FLAG_PAWN) {
+        return pawn_step_pseudo(b, side, from, to);
     }
-    return piece_reaches(b, from, to);
+    return attack_man_reaches(b, code, from, to);
 }
 
 bool legal_pseudo_quiet(move_code move, const board *b) {
     if (move == MOVE_NONE || move == MOVE_NULL) {
         return false;
     }
-    const int32_t kind = kind_of(move);
+    const int32_t kind = move_kind(move);
     if (kind == MOVE_KIND_CASTLE) {
         return legal_pseudo_listed(move, b);
     }
@@ -91,32 +68,23 @@ bool legal_pseudo_quiet(move_code move, const board *b) {
         return false;
     }
     const int32_t side = b->side_to_move;
-    const int32_t from = origin_of(move);
-    const int32_t to = destination_of(move);
+    const square_id from = move_from(move);
+    const square_id to = move_to(move);
     const int32_t code = b->cell[from];
-    if ((code & (side + 1)) == 0 || b->cell[to] != 0) {
+    if ((code & (side + 1)) == 0 || b->cell[to] != PIECE_EMPTY) {
         return false;
     }
-    if (code & 12) {
-        if (promotion_rank_flag[to]) {
-            return false;
-        }
-        const int32_t push = pawn_push_step[side];
-        const int32_t d = to - from;
-        if (d == push) {
-            return true;
-        }
-        return d == 2 * push && ((from >> 4) ^ relative_rank_xor[side]) == 5 &&
-               b->cell[from + push] == 0;
+    if (code & PIECE_FLAG_PAWN) {
+        return pawn_step_pseudo(b, side, from, to);
     }
-    return piece_reaches(b, from, to);
+    return attack_man_reaches(b, code, from, to);
 }
 
 bool legal_keeps_king_safe(move_code move, board *b) {
     const int32_t side = b->side_to_move;
-    const int32_t from = origin_of(move);
-    const int32_t to = destination_of(move);
-    if (kind_of(move) == MOVE_KIND_EN_PASSANT) {
+    const square_id from = move_from(move);
+    const square_id to = move_to(move);
+    if (move_kind(move) == MOVE_KIND_EN_PASSANT) {
         // Two squares of one rank empty at once: only the position after the move tells.
         undo_record undo;
         makemove_apply(b, move, &undo);
@@ -129,34 +97,26 @@ bool legal_keeps_king_safe(move_code move, board *b) {
     }
     // A pinned man stays on the ray from its king, between the king and the pinner.
     const int32_t e = attack_pin_step(b, from, side);
-    return e == 0 || line_step[b->piece_list[side][0] - to + 119] == e;
+    return e == 0 || line_step[b->piece_list[side][0] - to + DELTA_OFFSET] == e;
 }
 
 bool legal_gives_check(move_code move, board *b) {
     const int32_t side = b->side_to_move;
-    const int32_t king = b->piece_list[side ^ 1][0];
-    if (kind_of(move) != MOVE_KIND_NORMAL) {
+    const square_id king = b->piece_list[side ^ 1][0];
+    if (move_kind(move) != MOVE_KIND_NORMAL) {
         undo_record undo;
         makemove_apply(b, move, &undo);
         const bool check = attack_square_attacked(b, king, side);
         makemove_revert(b, move, &undo);
         return check;
     }
-    const int32_t from = origin_of(move);
-    const int32_t to = destination_of(move);
-    const int32_t *cell = b->cell;
-    const int32_t diff = king - to + 119;
-    if (delta_piece_mask[diff] & cell[from]) {
-        const int32_t step = any_step[diff];
-        int32_t w = to + step;
-        while (w != king && cell[w] == 0) {
-            w += step;
-        }
-        if (w == king) {
-            return true;
-        }
+    const square_id from = move_from(move);
+    const square_id to = move_to(move);
+    // Direct: the man reaches the king from its new square; the walk still sees it on from.
+    if (attack_man_reaches(b, b->cell[from], to, king)) {
+        return true;
     }
     // Discovered: the man shields the king from a slider of ours and leaves the line.
     const int32_t e = attack_pin_step(b, from, side ^ 1);
-    return e != 0 && line_step[king - to + 119] != e;
+    return e != 0 && line_step[king - to + DELTA_OFFSET] != e;
 }

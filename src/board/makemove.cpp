@@ -16,16 +16,12 @@ void makemove_castle_masks_init() {
     castle_keep_mask[SQUARE_A8] &= ~CASTLE_BLACK_QUEEN;
 }
 
-static inline int32_t pawn_rank_bit(square_id square, int32_t colour) {
-    return 1 << (((square >> 4) ^ relative_rank_xor[colour]) - 4);
-}
-
 // The list that holds the man (pieces or pawns of its colour) and its count; a pawn's rank bit
 // is toggled on the way, since placing and removing a pawn both flip it.
 static inline int32_t *man_list(board *b, square_id square, piece_code piece, int32_t colour,
                                 int32_t **count) {
     if (piece & PIECE_FLAG_PAWN) {
-        b->pawn_ranks_by_file[colour][square & 15] ^= pawn_rank_bit(square, colour);
+        b->pawn_ranks_by_file[colour][square & 15] ^= board_pawn_rank_bit(square, colour);
         *count = &b->pawn_count[colour];
         return b->pawn_list[colour];
     }
@@ -102,8 +98,8 @@ static inline void shift_piece(board *b, square_id from, square_id to, piece_cod
     if (piece & PIECE_FLAG_PAWN) {
         const int32_t colour = (piece & 3) - 1;
         b->pawn_list[colour][slot] = to;
-        b->pawn_ranks_by_file[colour][from & 15] ^= pawn_rank_bit(from, colour);
-        b->pawn_ranks_by_file[colour][to & 15] ^= pawn_rank_bit(to, colour);
+        b->pawn_ranks_by_file[colour][from & 15] ^= board_pawn_rank_bit(from, colour);
+        b->pawn_ranks_by_file[colour][to & 15] ^= board_pawn_rank_bit(to, colour);
     } else {
         b->piece_list[(piece & 3) - 1][slot] = to;
     }
@@ -218,8 +214,7 @@ void makemove_apply(board *b, move_code m, undo_record *undo) {
     if (kind == MOVE_KIND_PROMOTION) {
         undo->promoted_pawn_slot = b->list_slot[from];
         remove_piece<true>(b, from, piece);
-        const piece_code promoted = promotion_flags[(m >> 12) & 3] |
-                                    ((to >> 4) == 11 ? PIECE_FLAG_WHITE : PIECE_FLAG_BLACK);
+        const piece_code promoted = move_promotion_piece(m);
         // After the king and the men of higher or equal kind, before those of lower kinds.
         int32_t k = b->piece_count[side];
         while (k > 0 && b->cell[b->piece_list[side][k - 1]] < promoted) {

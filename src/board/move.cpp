@@ -24,7 +24,7 @@ bool move_underpromotes(move_code m) {
 }
 
 bool move_tactical(move_code m, const board *b) {
-    return (m & 0x8000) != 0 || b->cell[move_to(m)] != PIECE_EMPTY;
+    return (m & MOVE_FLAG_PROMOTION) != 0 || b->cell[move_to(m)] != PIECE_EMPTY;
 }
 
 piece_code move_captured_piece(move_code m, const board *b) {

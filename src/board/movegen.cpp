@@ -5,198 +5,125 @@
 
 namespace {
 
-constexpr int32_t KIND_CASTLE_BITS = 0x4000;
-constexpr int32_t KIND_EN_PASSANT_BITS = 0xC000;
+// The 64-index of a square, for the move codes the compiler builds.
+constexpr int32_t index64_of(square_id s) {
+    return 8 * ((s >> 4) - RANK_1) + (s & 15) - FILE_A;
+}
 
 // Castling codes: the king's two-file move with the castling kind.
-constexpr int32_t CASTLE_WHITE_SHORT = KIND_CASTLE_BITS | (4 << 6) | 6;
-constexpr int32_t CASTLE_WHITE_LONG = KIND_CASTLE_BITS | (4 << 6) | 2;
-constexpr int32_t CASTLE_BLACK_SHORT = KIND_CASTLE_BITS | (60 << 6) | 62;
-constexpr int32_t CASTLE_BLACK_LONG = KIND_CASTLE_BITS | (60 << 6) | 58;
-
-inline int32_t code_of(int32_t from, int32_t to) {
-    return (square_index64[from] << 6) | square_index64[to];
+constexpr int32_t castle_code(square_id from, square_id to) {
+    return MOVE_FLAG_CASTLE | (index64_of(from) << 6) | index64_of(to);
 }
+constexpr int32_t CASTLE_WHITE_SHORT = castle_code(SQUARE_E1, SQUARE_G1);
+constexpr int32_t CASTLE_WHITE_LONG = castle_code(SQUARE_E1, SQUARE_C1);
+constexpr int32_t CASTLE_BLACK_SHORT = castle_code(SQUARE_E8, SQUARE_G8);
+constexpr int32_t CASTLE_BLACK_LONG = castle_code(SQUARE_E8, SQUARE_C8);
 
 // The colour flag of the side not to move: a cell holding it is a man that may be taken.
 inline int32_t enemy_flag_of(const board *b) {
     return 2 - b->side_to_move;
 }
 
-inline int32_t relative_rank(int32_t square, int32_t colour) {
-    return (square >> 4) ^ relative_rank_xor[colour];
-}
+// What one pass of the generation loop appends.
+enum class move_selection { all, captures, quiets };
 
-// Whether a man of the colour's piece list (king included, pawns not) reaches the square.
-bool pieces_reach(const board *b, int32_t square, int32_t colour) {
-    for (const int32_t *p = b->piece_list[colour]; *p != 0; ++p) {
+// The one generation loop: the men in piece-list order, each direction in step-list order, then
+// the pawns in pawn-list order. Each selection keeps exactly its own moves of the full pass, in
+// the full pass's order.
+template <move_selection selection> void add_moves(move_list *list, const board *b) {
+    constexpr bool captures = selection != move_selection::quiets;
+    constexpr bool quiets = selection != move_selection::captures;
+    const int32_t side = b->side_to_move;
+    const int32_t enemy = enemy_flag_of(b);
+    const int32_t *cell = b->cell;
+    for (const int32_t *p = b->piece_list[side]; *p != 0; ++p) {
         const int32_t from = *p;
-        const int32_t diff = square - from + 119;
-        if ((delta_piece_mask[diff] & b->cell[from]) == 0) {
-            continue;
-        }
-        const int32_t step = any_step[diff];
-        int32_t t = from + step;
-        while (t != square && b->cell[t] == 0) {
-            t += step;
-        }
-        if (t == square) {
-            return true;
+        const int32_t code = cell[from];
+        const int32_t base = square_index64[from] << 6;
+        const int32_t *steps = piece_steps[code];
+        if (code & PIECE_FLAG_SLIDER) {
+            for (; *steps != 0; ++steps) {
+                const int32_t step = *steps;
+                int32_t t = from + step;
+                for (; cell[t] == PIECE_EMPTY; t += step) {
+                    if constexpr (quiets) {
+                        movegen_append(list, base | square_index64[t]);
+                    }
+                }
+                if (captures && (cell[t] & enemy)) {
+                    movegen_append(list, base | square_index64[t]);
+                }
+            }
+        } else {
+            for (; *steps != 0; ++steps) {
+                const int32_t t = from + *steps;
+                if ((quiets && cell[t] == PIECE_EMPTY) || (captures && (cell[t] & enemy))) {
+                    movegen_append(list, base | square_index64[t]);
+                }
+            }
         }
     }
-    return false;
+    const int32_t push = pawn_push_step[side];
+    for (const int32_t *p = b->pawn_list[side]; *p != 0; ++p) {
+        const int32_t from = *p;
+        if constexpr (captures) {
+            if (cell[from + push - 1] & enemy) {
+                movegen_add_pawn_move(list, from, from + push - 1);
+            }
+            if (cell[from + push + 1] & enemy) {
+                movegen_add_pawn_move(list, from, from + push + 1);
+            }
+        }
+        const int32_t ahead = from + push;
+        if (cell[ahead] != PIECE_EMPTY) {
+            continue;
+        }
+        // A push onto the last rank promotes and counts among the captures.
+        if (promotion_rank_flag[ahead]) {
+            if constexpr (captures) {
+                movegen_add_promotions(list, move_make(from, ahead));
+            }
+        } else if constexpr (quiets) {
+            movegen_append(list, move_make(from, ahead));
+            if (square_relative_rank(from, side) == RANK_2 && cell[ahead + push] == PIECE_EMPTY) {
+                movegen_append(list, move_make(from, ahead + push));
+            }
+        }
+    }
 }
 
 } // namespace
 
 void movegen_add_promotions(move_list *list, int32_t move) {
-    movegen_append(list, move | 0xB000);
-    movegen_append(list, move | 0x8000);
-    movegen_append(list, move | 0xA000);
-    movegen_append(list, move | 0x9000);
+    movegen_append(list, move | MOVE_PROMOTE_QUEEN);
+    movegen_append(list, move | MOVE_PROMOTE_KNIGHT);
+    movegen_append(list, move | MOVE_PROMOTE_ROOK);
+    movegen_append(list, move | MOVE_PROMOTE_BISHOP);
 }
 
 void movegen_add_pawn_move(move_list *list, int32_t from, int32_t to) {
     if (promotion_rank_flag[to]) {
-        movegen_add_promotions(list, code_of(from, to));
+        movegen_add_promotions(list, move_make(from, to));
     } else {
-        movegen_append(list, code_of(from, to));
+        movegen_append(list, move_make(from, to));
     }
 }
 
 void movegen_add_all(move_list *list, const board *b) {
-    const int32_t side = b->side_to_move;
-    const int32_t enemy = enemy_flag_of(b);
-    const int32_t *cell = b->cell;
-    for (const int32_t *p = b->piece_list[side]; *p != 0; ++p) {
-        const int32_t from = *p;
-        const int32_t code = cell[from];
-        const int32_t base = square_index64[from] << 6;
-        const int32_t *steps = piece_steps[code];
-        if (code & 96) {
-            for (; *steps != 0; ++steps) {
-                const int32_t step = *steps;
-                int32_t t = from + step;
-                for (; cell[t] == 0; t += step) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-                if (cell[t] & enemy) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-            }
-        } else {
-            for (; *steps != 0; ++steps) {
-                const int32_t t = from + *steps;
-                if (cell[t] == 0 || (cell[t] & enemy)) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-            }
-        }
-    }
-    const int32_t push = pawn_push_step[side];
-    for (const int32_t *p = b->pawn_list[side]; *p != 0; ++p) {
-        const int32_t from = *p;
-        if (cell[from + push - 1] & enemy) {
-            movegen_add_pawn_move(list, from, from + push - 1);
-        }
-        if (cell[from + push + 1] & enemy) {
-            movegen_add_pawn_move(list, from, from + push + 1);
-        }
-        if (cell[from + push] != 0) {
-            continue;
-        }
-        movegen_add_pawn_move(list, from, from + push);
-        if (relative_rank(from, side) == 5 && cell[from + 2 * push] == 0) {
-            movegen_append(list, code_of(from, from + 2 * push));
-        }
-    }
+    add_moves<move_selection::all>(list, b);
 }
 
 void movegen_add_captures(move_list *list, const board *b) {
-    const int32_t side = b->side_to_move;
-    const int32_t enemy = enemy_flag_of(b);
-    const int32_t *cell = b->cell;
-    for (const int32_t *p = b->piece_list[side]; *p != 0; ++p) {
-        const int32_t from = *p;
-        const int32_t code = cell[from];
-        const int32_t base = square_index64[from] << 6;
-        const int32_t *steps = piece_steps[code];
-        if (code & 96) {
-            for (; *steps != 0; ++steps) {
-                const int32_t step = *steps;
-                int32_t t = from + step;
-                while (cell[t] == 0) {
-                    t += step;
-                }
-                if (cell[t] & enemy) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-            }
-        } else {
-            for (; *steps != 0; ++steps) {
-                const int32_t t = from + *steps;
-                if (cell[t] & enemy) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-            }
-        }
-    }
-    const int32_t push = pawn_push_step[side];
-    for (const int32_t *p = b->pawn_list[side]; *p != 0; ++p) {
-        const int32_t from = *p;
-        if (cell[from + push - 1] & enemy) {
-            movegen_add_pawn_move(list, from, from + push - 1);
-        }
-        if (cell[from + push + 1] & enemy) {
-            movegen_add_pawn_move(list, from, from + push + 1);
-        }
-        if (relative_rank(from, side) == 10 && cell[from + push] == 0) {
-            movegen_add_promotions(list, code_of(from, from + push));
-        }
-    }
+    add_moves<move_selection::captures>(list, b);
 }
 
 void movegen_add_quiets(move_list *list, const board *b) {
-    const int32_t side = b->side_to_move;
-    const int32_t *cell = b->cell;
-    for (const int32_t *p = b->piece_list[side]; *p != 0; ++p) {
-        const int32_t from = *p;
-        const int32_t code = cell[from];
-        const int32_t base = square_index64[from] << 6;
-        const int32_t *steps = piece_steps[code];
-        if (code & 96) {
-            for (; *steps != 0; ++steps) {
-                const int32_t step = *steps;
-                for (int32_t t = from + step; cell[t] == 0; t += step) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-            }
-        } else {
-            for (; *steps != 0; ++steps) {
-                const int32_t t = from + *steps;
-                if (cell[t] == 0) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-            }
-        }
-    }
-    const int32_t push = pawn_push_step[side];
-    for (const int32_t *p = b->pawn_list[side]; *p != 0; ++p) {
-        const int32_t from = *p;
-        const int32_t rank = relative_rank(from, side);
-        if (rank == 10 || cell[from + push] != 0) {
-            continue;
-        }
-        movegen_append(list, code_of(from, from + push));
-        if (rank == 5 && cell[from + 2 * push] == 0) {
-            movegen_append(list, code_of(from, from + 2 * push));
-        }
-    }
+    add_moves<move_selection::quiets>(list, b);
 }
 
 void movegen_add_en_passant(move_list *list, const board *b) {
     const int32_t target = b->ep_target;
-    if (target == 0) {
+    if (target == SQUARE_NONE) {
         return;
     }
     const int32_t side = b->side_to_move;
@@ -204,34 +131,82 @@ void movegen_add_en_passant(move_list *list, const board *b) {
     const int32_t pawn = pawn_code_of_colour[side];
     // The pawn on the h-file side of the one to be taken comes first.
     if (b->cell[target - push + 1] == pawn) {
-        movegen_append(list, KIND_EN_PASSANT_BITS | code_of(target - push + 1, target));
+        movegen_append(list, MOVE_FLAG_EN_PASSANT | move_make(target - push + 1, target));
     }
     if (b->cell[target - push - 1] == pawn) {
-        movegen_append(list, KIND_EN_PASSANT_BITS | code_of(target - push - 1, target));
+        movegen_append(list, MOVE_FLAG_EN_PASSANT | move_make(target - push - 1, target));
     }
 }
 
-void movegen_add_castles(move_list *list, const board *b) {
+namespace {
+
+// One castling of one side: the right it needs, the squares that must be empty (tested in this
+// order; SQUARE_NONE fills the list), the two squares where an enemy pawn would stop it, and the
+// square the king crosses, which no enemy piece may reach.
+struct castle_rule {
+    int32_t right;
+    square_id empty[3];
+    square_id pawn_free[2];
+    square_id crossed;
+    int32_t code;
+};
+
+// By side to move, king side first.
+constexpr castle_rule castle_rules[2][2] = {
+    {
+        {CASTLE_WHITE_KING,
+         {SQUARE_F1, SQUARE_G1},
+         {SQUARE_G2, SQUARE_E2},
+         SQUARE_F1,
+         CASTLE_WHITE_SHORT},
+        {CASTLE_WHITE_QUEEN,
+         {SQUARE_D1, SQUARE_C1, SQUARE_B1},
+         {SQUARE_E2, SQUARE_C2},
+         SQUARE_D1,
+         CASTLE_WHITE_LONG},
+    },
+    {
+        {CASTLE_BLACK_KING,
+         {SQUARE_F8, SQUARE_G8},
+         {SQUARE_G7, SQUARE_E7},
+         SQUARE_F8,
+         CASTLE_BLACK_SHORT},
+        {CASTLE_BLACK_QUEEN,
+         {SQUARE_D8, SQUARE_C8, SQUARE_B8},
+         {SQUARE_E7, SQUARE_C7},
+         SQUARE_D8,
+         CASTLE_BLACK_LONG},
+    },
+};
+
+// One castling, with its rule known to the compiler so that every square is a constant.
+template <int32_t side, int32_t which> inline void add_castle(move_list *list, const board *b) {
+    constexpr castle_rule rule = castle_rules[side][which];
+    constexpr piece_code enemy_pawn = pawn_code_of_colour[side ^ 1];
     const int32_t *cell = b->cell;
-    if (b->side_to_move == 0) {
-        // f1 g1 empty, no black pawn on g2 or e2, f1 not reached by a black piece.
-        if ((b->castle_rights & 1) && cell[73] == 0 && cell[74] == 0 && cell[90] != 10 &&
-            cell[88] != 10 && !pieces_reach(b, 73, 1)) {
-            movegen_append(list, CASTLE_WHITE_SHORT);
+    if ((b->castle_rights & rule.right) == 0) {
+        return;
+    }
+    for (const square_id s : rule.empty) {
+        if (s != SQUARE_NONE && cell[s] != PIECE_EMPTY) {
+            return;
         }
-        if ((b->castle_rights & 2) && cell[71] == 0 && cell[70] == 0 && cell[69] == 0 &&
-            cell[88] != 10 && cell[86] != 10 && !pieces_reach(b, 71, 1)) {
-            movegen_append(list, CASTLE_WHITE_LONG);
-        }
+    }
+    if (cell[rule.pawn_free[0]] != enemy_pawn && cell[rule.pawn_free[1]] != enemy_pawn &&
+        !attack_pieces_reach(b, rule.crossed, side ^ 1)) {
+        movegen_append(list, rule.code);
+    }
+}
+
+} // namespace
+
+void movegen_add_castles(move_list *list, const board *b) {
+    if (b->side_to_move == COLOUR_WHITE) {
+        add_castle<COLOUR_WHITE, 0>(list, b);
+        add_castle<COLOUR_WHITE, 1>(list, b);
     } else {
-        if ((b->castle_rights & 4) && cell[185] == 0 && cell[186] == 0 && cell[170] != 5 &&
-            cell[168] != 5 && !pieces_reach(b, 185, 0)) {
-            movegen_append(list, CASTLE_BLACK_SHORT);
-        }
-        if ((b->castle_rights & 8) && cell[183] == 0 && cell[182] == 0 && cell[181] == 0 &&
-            cell[168] != 5 && cell[166] != 5 && !pieces_reach(b, 183, 0)) {
-            movegen_append(list, CASTLE_BLACK_LONG);
-        }
+        add_castle<COLOUR_BLACK, 0>(list, b);
+        add_castle<COLOUR_BLACK, 1>(list, b);
     }
 }
 
@@ -257,20 +232,9 @@ void movegen_quiets(move_list *list, const board *b) {
 bool movegen_add_piece_moves_to(move_list *list, const board *b, int32_t target, bool legal_mode,
                                 bool stop_at_first) {
     const int32_t side = b->side_to_move;
-    const int32_t *cell = b->cell;
     for (const int32_t *p = b->piece_list[side] + 1; *p != 0; ++p) {
         const int32_t from = *p;
-        const int32_t code = cell[from];
-        const int32_t diff = target - from + 119;
-        if ((delta_piece_mask[diff] & code) == 0) {
-            continue;
-        }
-        const int32_t step = any_step[diff];
-        int32_t t = from + step;
-        while (t != target && cell[t] == 0) {
-            t += step;
-        }
-        if (t != target) {
+        if (!attack_man_reaches(b, b->cell[from], from, target)) {
             continue;
         }
         if (legal_mode && attack_piece_pinned(b, from, side)) {
@@ -279,7 +243,7 @@ bool movegen_add_piece_moves_to(move_list *list, const board *b, int32_t target,
         if (stop_at_first) {
             return true;
         }
-        movegen_append(list, code_of(from, target));
+        movegen_append(list, move_make(from, target));
     }
     return false;
 }

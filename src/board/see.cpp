@@ -26,11 +26,11 @@ void see_insert(see_list *list, const board *b, int32_t square) {
 // The slider standing behind from on the line away from square, if any, joins its colour.
 void see_add_xray(see_list lists[2], const board *b, int32_t from, int32_t step) {
     int32_t w = from - step;
-    while (b->cell[w] == 0) {
+    while (b->cell[w] == PIECE_EMPTY) {
         w -= step;
     }
     const int32_t code = b->cell[w];
-    if (code & step_slider_mask[step + 17]) {
+    if (code & step_slider_mask[step + STEP_OFFSET]) {
         see_insert(&lists[(code & 3) - 1], b, w);
     }
 }
@@ -40,18 +40,8 @@ void see_add_xray(see_list lists[2], const board *b, int32_t from, int32_t step)
 void see_collect_attackers(see_list *list, const board *b, int32_t square, int32_t colour) {
     const int32_t *cell = b->cell;
     for (const int32_t *p = b->piece_list[colour]; *p != 0; ++p) {
-        const int32_t from = *p;
-        const int32_t diff = square - from + 119;
-        if ((delta_piece_mask[diff] & cell[from]) == 0) {
-            continue;
-        }
-        const int32_t step = any_step[diff];
-        int32_t t = from + step;
-        while (t != square && cell[t] == 0) {
-            t += step;
-        }
-        if (t == square) {
-            see_insert(list, b, from);
+        if (attack_man_reaches(b, cell[*p], *p, square)) {
+            see_insert(list, b, *p);
         }
     }
     const int32_t push = pawn_push_step[colour];
@@ -71,7 +61,7 @@ int32_t see_exchange(see_list lists[2], const board *b, int32_t colour, int32_t 
         return 0;
     }
     const int32_t attacker = own->squares[--own->count];
-    const int32_t step = line_step[square - attacker + 119];
+    const int32_t step = line_step[square - attacker + DELTA_OFFSET];
     if (step != 0) {
         see_add_xray(lists, b, attacker, step);
     }
@@ -89,23 +79,23 @@ int32_t see_exchange(see_list lists[2], const board *b, int32_t colour, int32_t 
 }
 
 int32_t see_of_move(move_code move, const board *b) {
-    const int32_t from = square_from_index64[(move >> 6) & 63];
-    const int32_t to = square_from_index64[move & 63];
-    const int32_t kind = move >> 14;
+    const square_id from = move_from(move);
+    const square_id to = move_to(move);
+    const int32_t kind = move_kind(move);
     const int32_t mover = b->cell[from];
     const int32_t colour = (mover & 3) - 1;
     const int32_t opponent = colour ^ 1;
 
     int32_t standing = mover;
     if (kind == MOVE_KIND_PROMOTION) {
-        standing = promotion_flags[(move >> 12) & 3] | ((to >> 4) == 11 ? 1 : 2);
+        standing = move_promotion_piece(move);
     }
     const int32_t value = piece_value[standing];
 
     see_list lists[2];
     lists[0].count = 0;
     lists[1].count = 0;
-    const int32_t step = line_step[to - from + 119];
+    const int32_t step = line_step[to - from + DELTA_OFFSET];
     if (step != 0) {
         see_add_xray(lists, b, from, step);
     }

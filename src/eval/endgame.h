@@ -20,5 +20,9 @@ bool endgame_rule_krpkr(const int32_t *list);
 bool endgame_rule_kbpkb(const int32_t *list);
 bool endgame_rule_kpk(int32_t pawn, int32_t attacker, int32_t defender, int32_t mover);
 
+// The draw rule of the small ending (an endgame_kind with a pawn on one side) applied to the
+// position: true when it sees a draw; false for every other ending.
+bool endgame_draw_rule_holds(const board *b, int32_t ending);
+
 // True when a position of at most four men is a dead draw.
 bool endgame_known_draw(const board *b, int32_t thread);

@@ -16,18 +16,6 @@
 
 namespace {
 
-// 16x16 square of a file 0..7 (a..h) and a chess rank 1..8.
-constexpr int32_t sq(int32_t file, int32_t rank) {
-    return 68 + 16 * (rank - 1) + file;
-}
-constexpr int32_t A = 0, B = 1, C = 2, D = 3, E = 4, F = 5, G = 6, H = 7;
-
-constexpr int32_t WP = 5, BP = 10, WB = 33, BB = 34, WR = 65, BR = 66, WK = 129, BK = 130;
-
-inline int32_t distance(int32_t a, int32_t b) {
-    return square_distance[b - a + 119];
-}
-
 inline bool same_colour(int32_t a, int32_t b) {
     return ((a ^ b ^ (a >> 4) ^ (b >> 4)) & 1) == 0;
 }
@@ -36,8 +24,10 @@ inline bool same_colour(int32_t a, int32_t b) {
 bool has_bishop_on_colour_of(const board *b, int32_t colour, int32_t target) {
     for (const int32_t *p = &b->piece_list[colour][1]; *p != 0; p++) {
         const int32_t code = b->cell[*p];
-        if ((code & 32) != 0 && (code & 64) == 0 && same_colour(*p, target))
+        if ((code & PIECE_FLAG_BISHOP) != 0 && (code & PIECE_FLAG_ROOK) == 0 &&
+            same_colour(*p, target)) {
             return true;
+        }
     }
     return false;
 }
@@ -47,80 +37,32 @@ void apply_draw_hints(const board *b, const material_entry *m, const pawn_entry 
                       int32_t *scale) {
     const int32_t enemy = colour ^ 1;
     const int32_t flags = m->side_flags[colour];
-    const int32_t xr = relative_rank_xor[colour];
     const int32_t enemy_king = b->piece_list[enemy][0];
     const int32_t lone = pe->lone_file_pawn[colour];
     if ((flags & 1) && lone != 0) {
-        const int32_t file = lone & 15;
+        const int32_t file = square_file(lone);
         const int32_t prom = promotion_row[colour] | file;
-        if ((file == 4 || file == 11) && distance(enemy_king, prom) <= 1 &&
-            !has_bishop_on_colour_of(b, colour, prom))
+        if ((file == FILE_A || file == FILE_H) && attack_distance(enemy_king, prom) <= 1 &&
+            !has_bishop_on_colour_of(b, colour, prom)) {
             *scale = 0;
+        }
     }
     if ((flags & 2) && lone != 0) {
-        const int32_t file = lone & 15;
-        const int32_t lead_rank = (lone >> 4) ^ xr;
-        if ((enemy_king & 15) == file && ((enemy_king >> 4) ^ xr) > lead_rank &&
-            !has_bishop_on_colour_of(b, colour, enemy_king))
+        const int32_t file = square_file(lone);
+        const int32_t lead_rank = square_relative_rank(lone, colour);
+        if (square_file(enemy_king) == file &&
+            square_relative_rank(enemy_king, colour) > lead_rank &&
+            !has_bishop_on_colour_of(b, colour, enemy_king)) {
             *scale = 1;
+        }
     }
     if (flags & 4) {
         const int32_t pawn = b->pawn_list[colour][0];
-        if (pawn != 0 && (pawn & 15) == (enemy_king & 15) &&
-            ((enemy_king >> 4) ^ xr) > ((pawn >> 4) ^ xr) && ((pawn >> 4) ^ xr) <= 9)
+        const int32_t pawn_rank = square_relative_rank(pawn, colour);
+        if (pawn != 0 && square_file(pawn) == square_file(enemy_king) &&
+            square_relative_rank(enemy_king, colour) > pawn_rank && pawn_rank <= RANK_6) {
             *scale = 1;
-    }
-}
-
-// The small endings whose draw rules the evaluation asks; true when the rule sees a draw.
-bool draw_rule_holds(const board *b, int32_t kind) {
-    int32_t owner;
-    switch (kind) {
-    case 10:
-    case 13:
-    case 16:
-    case 21:
-    case 22:
-    case 24:
-    case 26:
-        owner = 0;
-        break;
-    case 9:
-    case 12:
-    case 15:
-    case 20:
-    case 23:
-    case 25:
-    case 27:
-        owner = 1;
-        break;
-    default:
-        return false;
-    }
-    int32_t list[8];
-    endgame_square_list(list, b, owner);
-    const int32_t mover = b->side_to_move ^ owner;
-    switch (kind) {
-    case 9:
-    case 10:
-        return endgame_rule_kpkq(list, mover);
-    case 12:
-    case 13:
-        return endgame_rule_kpkr(list, mover);
-    case 15:
-    case 16:
-        return endgame_rule_kpkb(list);
-    case 20:
-    case 21:
-        return endgame_rule_kpkn(list);
-    case 22:
-    case 23:
-        return endgame_rule_knpk(list);
-    case 24:
-    case 25:
-        return endgame_rule_krpkr(list);
-    default:
-        return endgame_rule_kbpkb(list);
+        }
     }
 }
 
@@ -131,49 +73,73 @@ void eval_patterns(const board *b, int32_t *opening, int32_t *endgame) {
     int32_t both = 0;
     int32_t open = 0;
     // A bishop trapped by a pawn costs once per corner, however it got trapped.
-    if ((cell[sq(A, 7)] == WB && cell[sq(B, 6)] == BP) ||
-        (cell[sq(B, 8)] == WB && cell[sq(C, 7)] == BP))
+    if ((cell[SQUARE_A7] == PIECE_WHITE_BISHOP && cell[SQUARE_B6] == PIECE_BLACK_PAWN) ||
+        (cell[SQUARE_B8] == PIECE_WHITE_BISHOP && cell[SQUARE_C7] == PIECE_BLACK_PAWN)) {
         both -= 100;
-    if ((cell[sq(H, 7)] == WB && cell[sq(G, 6)] == BP) ||
-        (cell[sq(G, 8)] == WB && cell[sq(F, 7)] == BP))
+    }
+    if ((cell[SQUARE_H7] == PIECE_WHITE_BISHOP && cell[SQUARE_G6] == PIECE_BLACK_PAWN) ||
+        (cell[SQUARE_G8] == PIECE_WHITE_BISHOP && cell[SQUARE_F7] == PIECE_BLACK_PAWN)) {
         both -= 100;
-    if ((cell[sq(A, 2)] == BB && cell[sq(B, 3)] == WP) ||
-        (cell[sq(B, 1)] == BB && cell[sq(C, 2)] == WP))
+    }
+    if ((cell[SQUARE_A2] == PIECE_BLACK_BISHOP && cell[SQUARE_B3] == PIECE_WHITE_PAWN) ||
+        (cell[SQUARE_B1] == PIECE_BLACK_BISHOP && cell[SQUARE_C2] == PIECE_WHITE_PAWN)) {
         both += 100;
-    if ((cell[sq(H, 2)] == BB && cell[sq(G, 3)] == WP) ||
-        (cell[sq(G, 1)] == BB && cell[sq(F, 2)] == WP))
+    }
+    if ((cell[SQUARE_H2] == PIECE_BLACK_BISHOP && cell[SQUARE_G3] == PIECE_WHITE_PAWN) ||
+        (cell[SQUARE_G1] == PIECE_BLACK_BISHOP && cell[SQUARE_F2] == PIECE_WHITE_PAWN)) {
         both += 100;
+    }
 
-    if (cell[sq(A, 6)] == WB && cell[sq(B, 5)] == BP)
+    if (cell[SQUARE_A6] == PIECE_WHITE_BISHOP && cell[SQUARE_B5] == PIECE_BLACK_PAWN) {
         both -= 50;
-    if (cell[sq(H, 6)] == WB && cell[sq(G, 5)] == BP)
+    }
+    if (cell[SQUARE_H6] == PIECE_WHITE_BISHOP && cell[SQUARE_G5] == PIECE_BLACK_PAWN) {
         both -= 50;
-    if (cell[sq(A, 3)] == BB && cell[sq(B, 4)] == WP)
+    }
+    if (cell[SQUARE_A3] == PIECE_BLACK_BISHOP && cell[SQUARE_B4] == PIECE_WHITE_PAWN) {
         both += 50;
-    if (cell[sq(H, 3)] == BB && cell[sq(G, 4)] == WP)
+    }
+    if (cell[SQUARE_H3] == PIECE_BLACK_BISHOP && cell[SQUARE_G4] == PIECE_WHITE_PAWN) {
         both += 50;
+    }
 
-    if (cell[sq(D, 2)] == WP && cell[sq(D, 3)] != 0 && cell[sq(C, 1)] == WB)
+    if (cell[SQUARE_D2] == PIECE_WHITE_PAWN && cell[SQUARE_D3] != 0 &&
+        cell[SQUARE_C1] == PIECE_WHITE_BISHOP) {
         open -= 50;
-    if (cell[sq(E, 2)] == WP && cell[sq(E, 3)] != 0 && cell[sq(F, 1)] == WB)
+    }
+    if (cell[SQUARE_E2] == PIECE_WHITE_PAWN && cell[SQUARE_E3] != 0 &&
+        cell[SQUARE_F1] == PIECE_WHITE_BISHOP) {
         open -= 50;
-    if (cell[sq(D, 7)] == BP && cell[sq(D, 6)] != 0 && cell[sq(C, 8)] == BB)
+    }
+    if (cell[SQUARE_D7] == PIECE_BLACK_PAWN && cell[SQUARE_D6] != 0 &&
+        cell[SQUARE_C8] == PIECE_BLACK_BISHOP) {
         open += 50;
-    if (cell[sq(E, 7)] == BP && cell[sq(E, 6)] != 0 && cell[sq(F, 8)] == BB)
+    }
+    if (cell[SQUARE_E7] == PIECE_BLACK_PAWN && cell[SQUARE_E6] != 0 &&
+        cell[SQUARE_F8] == PIECE_BLACK_BISHOP) {
         open += 50;
+    }
 
-    if ((cell[sq(C, 1)] == WK || cell[sq(B, 1)] == WK) &&
-        (cell[sq(A, 1)] == WR || cell[sq(A, 2)] == WR || cell[sq(B, 1)] == WR))
+    if ((cell[SQUARE_C1] == PIECE_WHITE_KING || cell[SQUARE_B1] == PIECE_WHITE_KING) &&
+        (cell[SQUARE_A1] == PIECE_WHITE_ROOK || cell[SQUARE_A2] == PIECE_WHITE_ROOK ||
+         cell[SQUARE_B1] == PIECE_WHITE_ROOK)) {
         open -= 50;
-    if ((cell[sq(F, 1)] == WK || cell[sq(G, 1)] == WK) &&
-        (cell[sq(H, 1)] == WR || cell[sq(H, 2)] == WR || cell[sq(G, 1)] == WR))
+    }
+    if ((cell[SQUARE_F1] == PIECE_WHITE_KING || cell[SQUARE_G1] == PIECE_WHITE_KING) &&
+        (cell[SQUARE_H1] == PIECE_WHITE_ROOK || cell[SQUARE_H2] == PIECE_WHITE_ROOK ||
+         cell[SQUARE_G1] == PIECE_WHITE_ROOK)) {
         open -= 50;
-    if ((cell[sq(C, 8)] == BK || cell[sq(B, 8)] == BK) &&
-        (cell[sq(A, 8)] == BR || cell[sq(A, 7)] == BR || cell[sq(B, 8)] == BR))
+    }
+    if ((cell[SQUARE_C8] == PIECE_BLACK_KING || cell[SQUARE_B8] == PIECE_BLACK_KING) &&
+        (cell[SQUARE_A8] == PIECE_BLACK_ROOK || cell[SQUARE_A7] == PIECE_BLACK_ROOK ||
+         cell[SQUARE_B8] == PIECE_BLACK_ROOK)) {
         open += 50;
-    if ((cell[sq(F, 8)] == BK || cell[sq(G, 8)] == BK) &&
-        (cell[sq(H, 8)] == BR || cell[sq(H, 7)] == BR || cell[sq(G, 8)] == BR))
+    }
+    if ((cell[SQUARE_F8] == PIECE_BLACK_KING || cell[SQUARE_G8] == PIECE_BLACK_KING) &&
+        (cell[SQUARE_H8] == PIECE_BLACK_ROOK || cell[SQUARE_H7] == PIECE_BLACK_ROOK ||
+         cell[SQUARE_G8] == PIECE_BLACK_ROOK)) {
         open += 50;
+    }
 
     *opening += both + open;
     *endgame += both;
@@ -204,7 +170,9 @@ void eval_draw_scales(const board *b, const material_entry *material, const pawn
     scale[1] = material->scale[1];
     apply_draw_hints(b, material, pawns, 0, &scale[0]);
     apply_draw_hints(b, material, pawns, 1, &scale[1]);
-    if (draw_rule_holds(b, material->endgame_kind)) {
+    // Most positions are no small ending at all: no call for them.
+    if (material->endgame_kind != ENDGAME_NONE &&
+        endgame_draw_rule_holds(b, material->endgame_kind)) {
         scale[0] = 1;
         scale[1] = 1;
     }
@@ -214,9 +182,11 @@ void eval_draw_scales(const board *b, const material_entry *material, const pawn
     // Bishops on squares of opposite colours halve a full scale only; this never turns a
     // scale to 0, so it may come before the evaluation's test for two zero scales.
     if ((material->draw_flags & 2) != 0 && !same_colour(b->piece_list[0][1], b->piece_list[1][1])) {
-        for (int32_t c = 0; c < 2; c++)
-            if (scale[c] == 16)
+        for (int32_t c = 0; c < 2; c++) {
+            if (scale[c] == 16) {
                 scale[c] = 8;
+            }
+        }
     }
 }
 
@@ -228,8 +198,9 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
 
     int32_t scale[2];
     eval_draw_scales(b, &material, &pawns, scale);
-    if (scale[0] == 0 && scale[1] == 0)
+    if (scale[0] == 0 && scale[1] == 0) {
         return 0;
+    }
 
     const int32_t phase = material.game_phase;
     int32_t opening = b->pst_opening + material.score_opening + pawns.score_opening;
@@ -246,8 +217,9 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
     const bool lazy = lazy_eval_enabled && b->piece_count[0] > 3 && b->piece_count[1] > 3;
     if (lazy) {
         const int32_t s = interim_score(b, phase, opening, endgame);
-        if (s - lazy_eval_margin >= beta || s + lazy_eval_margin <= alpha)
+        if (s - lazy_eval_margin >= beta || s + lazy_eval_margin <= alpha) {
             return s;
+        }
     }
 
     int32_t ks[2];
@@ -262,8 +234,9 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
 
     if (lazy) {
         const int32_t s = interim_score(b, phase, opening, endgame);
-        if (s - EVAL_LAZY_PIECE_MARGIN >= beta || s + EVAL_LAZY_PIECE_MARGIN <= alpha)
+        if (s - EVAL_LAZY_PIECE_MARGIN >= beta || s + EVAL_LAZY_PIECE_MARGIN <= alpha) {
             return s;
+        }
     }
 
     int32_t piece_open[2];
@@ -273,10 +246,11 @@ int32_t eval_position(const board *b, int32_t alpha, int32_t beta, int32_t threa
     endgame += (piece_end[0] - piece_end[1]) * piece_activity_weight / 256;
 
     int32_t s = blend(phase, opening, endgame);
-    if (s > 0)
+    if (s > 0) {
         s = s * scale[0] / 16;
-    else if (s < 0)
+    } else if (s < 0) {
         s = s * scale[1] / 16;
+    }
     s = clamp_score(s);
     return b->side_to_move == 0 ? s : -s;
 }

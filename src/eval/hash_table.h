@@ -46,6 +46,31 @@ template <typename entry_type> void eval_hash_reset(eval_hash_table<entry_type> 
     table->probe_count = table->hit_count = table->store_count = table->overwrite_count = 0;
 }
 
+// The rows of the first count threads: without entries (until created), created, destroyed.
+template <typename entry_type>
+void eval_hash_forget_rows(eval_hash_table<entry_type> *tables, int32_t count) {
+    for (int32_t t = 0; t < count; ++t) {
+        tables[t].entries = nullptr;
+        tables[t].entry_count = 0;
+        tables[t].index_mask = 0;
+    }
+}
+
+template <typename entry_type>
+void eval_hash_create_rows(eval_hash_table<entry_type> *tables, int32_t count,
+                           uint32_t entry_count) {
+    for (int32_t t = 0; t < count; ++t) {
+        eval_hash_create(&tables[t], entry_count);
+    }
+}
+
+template <typename entry_type>
+void eval_hash_destroy_rows(eval_hash_table<entry_type> *tables, int32_t count) {
+    for (int32_t t = 0; t < count; ++t) {
+        eval_hash_destroy(&tables[t]);
+    }
+}
+
 // Fills *entry for the key: a copy of the slot on a hit, else compute(entry) stored in the slot.
 template <typename entry_type, typename compute_fn>
 inline void eval_hash_probe(eval_hash_table<entry_type> *table, uint64_t key, entry_type *entry,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/geometry.h"
 #include "eval/weights.h"
 #include "platform/console.h"
 #include "platform/options.h"
@@ -16,16 +17,6 @@ int32_t rook_pawn_endgame_penalty = 10;
 
 namespace {
 
-// Option texts are unchecked; out-of-range values would overflow the weighted sums.
-int32_t option_clamped(const char *name, int32_t low, int32_t high) {
-    int32_t value = option_int(name);
-    if (value < low)
-        return low;
-    if (value > high)
-        return high;
-    return value;
-}
-
 struct side_counts {
     int32_t pawns, knights, bishops, rooks, queens;
     int32_t minors, pieces, men;
@@ -36,11 +27,11 @@ struct side_counts {
 
 side_counts counts_of(const int32_t *kind_count, int32_t c) {
     side_counts s;
-    s.pawns = kind_count[0 + c];
-    s.knights = kind_count[2 + c];
-    s.bishops = kind_count[4 + c];
-    s.rooks = kind_count[6 + c];
-    s.queens = kind_count[8 + c];
+    s.pawns = kind_count[KIND_WHITE_PAWN + c];
+    s.knights = kind_count[KIND_WHITE_KNIGHT + c];
+    s.bishops = kind_count[KIND_WHITE_BISHOP + c];
+    s.rooks = kind_count[KIND_WHITE_ROOK + c];
+    s.queens = kind_count[KIND_WHITE_QUEEN + c];
     s.minors = s.knights + s.bishops;
     s.pieces = s.minors + s.rooks + s.queens;
     s.men = s.pieces + s.pawns;
@@ -52,20 +43,25 @@ side_counts counts_of(const int32_t *kind_count, int32_t c) {
 
 // The one man of a side that has exactly one, as a letter-free code: 0 pawn .. 4 queen.
 int32_t lone_man(const side_counts &s) {
-    if (s.pawns)
+    if (s.pawns) {
         return 0;
-    if (s.knights)
+    }
+    if (s.knights) {
         return 1;
-    if (s.bishops)
+    }
+    if (s.bishops) {
         return 2;
-    if (s.rooks)
+    }
+    if (s.rooks) {
         return 3;
+    }
     return 4;
 }
 
-uint8_t kind_of(const side_counts &w, const side_counts &b) {
-    if (w.men == 0 && b.men == 0)
+uint8_t endgame_kind_of(const side_counts &w, const side_counts &b) {
+    if (w.men == 0 && b.men == 0) {
         return ENDGAME_KK;
+    }
     if (b.men == 0 && w.men == 1) {
         constexpr uint8_t codes[5] = {ENDGAME_KPK, ENDGAME_KNK, ENDGAME_KBK, 0, 0};
         return codes[lone_man(w)];
@@ -86,31 +82,39 @@ uint8_t kind_of(const side_counts &w, const side_counts &b) {
         return pairs[lone_man(w)][lone_man(b)];
     }
     if (b.men == 0 && w.men == 2 && w.pawns == 1) {
-        if (w.knights == 1)
+        if (w.knights == 1) {
             return ENDGAME_KNPK;
-        if (w.bishops == 1)
+        }
+        if (w.bishops == 1) {
             return ENDGAME_KBPK;
+        }
         return 0;
     }
     if (w.men == 0 && b.men == 2 && b.pawns == 1) {
-        if (b.knights == 1)
+        if (b.knights == 1) {
             return ENDGAME_KKNP;
-        if (b.bishops == 1)
+        }
+        if (b.bishops == 1) {
             return ENDGAME_KKBP;
+        }
         return 0;
     }
     if (w.men == 2 && b.men == 1 && w.pawns == 1) {
-        if (w.bishops == 1 && b.bishops == 1)
+        if (w.bishops == 1 && b.bishops == 1) {
             return ENDGAME_KBPKB;
-        if (w.rooks == 1 && b.rooks == 1)
+        }
+        if (w.rooks == 1 && b.rooks == 1) {
             return ENDGAME_KRPKR;
+        }
         return 0;
     }
     if (w.men == 1 && b.men == 2 && b.pawns == 1) {
-        if (b.bishops == 1 && w.bishops == 1)
+        if (b.bishops == 1 && w.bishops == 1) {
             return ENDGAME_KBKBP;
-        if (b.rooks == 1 && w.rooks == 1)
+        }
+        if (b.rooks == 1 && w.rooks == 1) {
             return ENDGAME_KRKRP;
+        }
         return 0;
     }
     return 0;
@@ -120,13 +124,16 @@ uint8_t side_flags_of(const side_counts &c, const side_counts &o) {
     uint8_t flags = 0;
     if (c.pawns >= 1 && c.knights == 0 && c.rooks == 0 && c.queens == 0) {
         flags |= 1;
-        if (c.bishops <= 1 && o.pieces >= 1)
+        if (c.bishops <= 1 && o.pieces >= 1) {
             flags |= 2;
+        }
     }
-    if (c.men == 2 && c.knights == 1 && c.pawns == 1 && o.pieces >= 1)
+    if (c.men == 2 && c.knights == 1 && c.pawns == 1 && o.pieces >= 1) {
         flags |= 4;
-    if (o.queens >= 1 && o.pieces >= 2)
+    }
+    if (o.queens >= 1 && o.pieces >= 2) {
         flags |= 8;
+    }
     return flags;
 }
 
@@ -135,58 +142,55 @@ bool only_two_knights(const side_counts &s) {
 }
 
 uint8_t scale_of(const side_counts &c, const side_counts &o) {
-    if (c.pawns >= 2)
+    if (c.pawns >= 2) {
         return 16;
+    }
     if (c.pawns == 1) {
         int32_t x;
-        if (o.minors > 0)
+        if (o.minors > 0) {
             x = o.units - 1;
-        else if (o.rooks > 0)
+        } else if (o.rooks > 0) {
             x = o.units - 2;
-        else
+        } else {
             return 16;
-        if (c.units == 1 || only_two_knights(c))
+        }
+        if (c.units == 1 || only_two_knights(c)) {
             return 4;
+        }
         return c.heavy < 3 && c.units - x < 2 ? 8 : 16;
     }
-    if (c.units == 1)
+    if (c.units == 1) {
         return 0;
-    if (only_two_knights(c))
+    }
+    if (only_two_knights(c)) {
         return o.pieces == 0 && o.pawns > 0 ? 1 : 0;
-    if (c.bishops == 2 && c.pieces == 2 && o.knights == 1 && o.pieces == 1)
+    }
+    if (c.bishops == 2 && c.pieces == 2 && o.knights == 1 && o.pieces == 1) {
         return 8;
+    }
     return c.heavy < 3 && c.units - o.units < 2 ? 2 : 16;
 }
 
 } // namespace
 
 void material_read_options() {
-    material_weight =
-        eval_percent_to_weight(option_clamped("Material", 0, EVAL_WEIGHT_PERCENT_MAX));
-    exchange_bonus = option_clamped("Quon Exchange Bonus", 0, 100);
-    king_pawn_endgame_bonus = option_clamped("Quon King Pawn Endgame Bonus", 0, 100);
-    rook_pawn_endgame_penalty = option_clamped("Quon Rook Pawn Endgame Penalty", 0, 100);
+    material_weight = eval_percent_option("Material");
+    exchange_bonus = option_int_clamped("Quon Exchange Bonus", 0, 100);
+    king_pawn_endgame_bonus = option_int_clamped("Quon King Pawn Endgame Bonus", 0, 100);
+    rook_pawn_endgame_penalty = option_int_clamped("Quon Rook Pawn Endgame Penalty", 0, 100);
 }
 
 void material_setup() {
     material_read_options();
-    for (int32_t t = 0; t < active_threads; ++t) {
-        material_tables[t].entries = nullptr;
-        material_tables[t].entry_count = 0;
-        material_tables[t].index_mask = 0;
-    }
+    eval_hash_forget_rows(material_tables, active_threads);
 }
 
 void material_tables_create() {
-    for (int32_t t = 0; t < active_threads; ++t) {
-        eval_hash_create(&material_tables[t], MATERIAL_TABLE_ENTRIES);
-    }
+    eval_hash_create_rows(material_tables, active_threads, MATERIAL_TABLE_ENTRIES);
 }
 
 void material_tables_destroy() {
-    for (int32_t t = 0; t < active_threads; ++t) {
-        eval_hash_destroy(&material_tables[t]);
-    }
+    eval_hash_destroy_rows(material_tables, active_threads);
 }
 
 void material_table_reset(int32_t thread) {
@@ -198,33 +202,37 @@ void material_compute(material_entry *entry, const int32_t *kind_count) {
     side_counts b = counts_of(kind_count, 1);
     std::memset(entry, 0, sizeof *entry);
 
-    entry->endgame_kind = kind_of(w, b);
+    entry->endgame_kind = endgame_kind_of(w, b);
 
-    uint8_t kind = entry->endgame_kind;
+    const uint8_t ending = entry->endgame_kind;
     if (w.pawns + b.pawns + w.rooks + b.rooks + w.queens + b.queens > 0) {
-        if (kind == ENDGAME_KPK || kind == ENDGAME_KKP || kind == ENDGAME_KBPK ||
-            kind == ENDGAME_KKBP)
+        if (ending == ENDGAME_KPK || ending == ENDGAME_KKP || ending == ENDGAME_KBPK ||
+            ending == ENDGAME_KKBP) {
             entry->draw_flags |= 1;
-    } else if (kind == ENDGAME_KBKB || w.minors + b.minors < 2) {
+        }
+    } else if (ending == ENDGAME_KBKB || w.minors + b.minors < 2) {
         entry->draw_flags |= 1;
     }
     int32_t pawn_gap = w.pawns - b.pawns;
     if (w.knights + b.knights + w.rooks + b.rooks + w.queens + b.queens == 0 && w.bishops == 1 &&
-        b.bishops == 1 && pawn_gap >= -2 && pawn_gap <= 2)
+        b.bishops == 1 && pawn_gap >= -2 && pawn_gap <= 2) {
         entry->draw_flags |= 2;
+    }
 
     entry->side_flags[0] = side_flags_of(w, b);
     entry->side_flags[1] = side_flags_of(b, w);
 
     entry->scale[0] = scale_of(w, b);
     entry->scale[1] = scale_of(b, w);
-    if (kind == ENDGAME_KRKR || kind == ENDGAME_KQKQ)
+    if (ending == ENDGAME_KRKR || ending == ENDGAME_KQKQ) {
         entry->scale[0] = entry->scale[1] = 0;
+    }
 
     int32_t phase_left =
         24 - (w.minors + b.minors) - 2 * (w.rooks + b.rooks) - 4 * (w.queens + b.queens);
-    if (phase_left < 0)
+    if (phase_left < 0) {
         phase_left = 0;
+    }
     entry->game_phase = static_cast<int16_t>((phase_left * 256 + 12) / 24);
 
     int32_t opening = 83 * (w.pawns - b.pawns) + 325 * (w.knights - b.knights) +
@@ -253,21 +261,23 @@ void material_compute(material_entry *entry, const int32_t *kind_count) {
     }
 
     if (w.pieces == 0 && b.pieces == 0) {
-        if (pawn_gap == 1)
+        if (pawn_gap == 1) {
             endgame += king_pawn_endgame_bonus;
-        else if (pawn_gap >= 2)
+        } else if (pawn_gap >= 2) {
             endgame += 2 * king_pawn_endgame_bonus;
-        else if (pawn_gap == -1)
+        } else if (pawn_gap == -1) {
             endgame -= king_pawn_endgame_bonus;
-        else if (pawn_gap <= -2)
+        } else if (pawn_gap <= -2) {
             endgame -= 2 * king_pawn_endgame_bonus;
+        }
     }
 
     if (w.pieces == 1 && w.rooks == 1 && b.pieces == 1 && b.rooks == 1) {
-        if (pawn_gap > 0)
+        if (pawn_gap > 0) {
             endgame -= rook_pawn_endgame_penalty;
-        else if (pawn_gap < 0)
+        } else if (pawn_gap < 0) {
             endgame += rook_pawn_endgame_penalty;
+        }
     }
 
     entry->score_opening = opening * material_weight / 256;

@@ -31,14 +31,8 @@ namespace {
 
 constexpr int32_t PAWN_CURVE[16] = {0, 0, 0, 0, 0, 0, 0, 26, 77, 154, 256, 0, 0, 0, 0, 0};
 
-// Option texts are unchecked; out-of-range weights would overflow the weighted sums.
-int32_t clamped_option(const char *name, int32_t low, int32_t high) {
-    int32_t value = option_int(name);
-    return value < low ? low : value > high ? high : value;
-}
-
 int32_t bit_of_rank(int32_t r) {
-    return r >= 4 && r <= 11 ? 1 << (r - 4) : 0;
+    return r >= RANK_1 && r <= RANK_8 ? 1 << (r - RANK_1) : 0;
 }
 
 struct colour_sums {
@@ -71,9 +65,11 @@ void pawn_bit_tables_init() {
                 mirrored |= 1 << (7 - i);
             }
         }
-        for (int32_t i = 0; i < 8; ++i)
-            if (m & (1 << i))
+        for (int32_t i = 0; i < 8; ++i) {
+            if (m & (1 << i)) {
                 highest = 4 + i;
+            }
+        }
         mask_lowest_rank[m] = lowest;
         mask_highest_rank[m] = highest;
         mask_bit_count[m] = count;
@@ -82,30 +78,21 @@ void pawn_bit_tables_init() {
 }
 
 void pawn_read_options() {
-    pawn_structure_weight =
-        eval_percent_to_weight(clamped_option("Pawn Structure", 0, EVAL_WEIGHT_PERCENT_MAX));
+    pawn_structure_weight = eval_percent_option("Pawn Structure");
 }
 
 void pawn_setup() {
     pawn_read_options();
     std::memcpy(passed_rank_curve, PAWN_CURVE, sizeof passed_rank_curve);
-    for (int32_t t = 0; t < active_threads; ++t) {
-        pawn_tables[t].entries = nullptr;
-        pawn_tables[t].entry_count = 0;
-        pawn_tables[t].index_mask = 0;
-    }
+    eval_hash_forget_rows(pawn_tables, active_threads);
 }
 
 void pawn_tables_create() {
-    for (int32_t t = 0; t < active_threads; ++t) {
-        eval_hash_create(&pawn_tables[t], PAWN_TABLE_ENTRIES);
-    }
+    eval_hash_create_rows(pawn_tables, active_threads, PAWN_TABLE_ENTRIES);
 }
 
 void pawn_tables_destroy() {
-    for (int32_t t = 0; t < active_threads; ++t) {
-        eval_hash_destroy(&pawn_tables[t]);
-    }
+    eval_hash_destroy_rows(pawn_tables, active_threads);
 }
 
 void pawn_table_reset(int32_t thread) {
@@ -125,15 +112,16 @@ void pawn_compute(pawn_entry *entry, const board *b) {
         const int32_t *own = b->pawn_ranks_by_file[c];
         const int32_t *theirs = b->pawn_ranks_by_file[c ^ 1];
         for (const int32_t *p = b->pawn_list[c]; *p != 0; ++p) {
-            int32_t f = *p & 15;
-            int32_t r = (*p >> 4) ^ relative_rank_xor[c];
+            int32_t f = square_file(*p);
+            int32_t r = square_relative_rank(*p, c);
             int32_t file_mask = own[f] | mask_mirrored[theirs[f]];
             int32_t adj = own[f - 1] | own[f + 1];
             int32_t eadj = mask_mirrored[theirs[f - 1]] | mask_mirrored[theirs[f + 1]];
 
             file_set[c] |= rank_bit[f];
-            if (r == 5)
+            if (r == 5) {
                 entry->pawn_flags[c] = 1;
+            }
 
             bool doubled = (own[f] & ranks_below[r]) != 0;
             bool isolated = false, backward = false;
@@ -185,15 +173,17 @@ void pawn_compute(pawn_entry *entry, const board *b) {
     }
 
     for (int32_t c = 0; c < 2; ++c) {
-        if (mask_bit_count[file_set[c]] != 1)
+        if (mask_bit_count[file_set[c]] != 1) {
             continue;
+        }
         const int32_t *own = b->pawn_ranks_by_file[c];
         const int32_t *theirs = b->pawn_ranks_by_file[c ^ 1];
         int32_t f = mask_lowest_rank[file_set[c]];
         int32_t rear = mask_lowest_rank[own[f]];
         int32_t eadj = mask_mirrored[theirs[f - 1]] | mask_mirrored[theirs[f + 1]];
-        if ((eadj & ranks_above[rear]) != 0)
+        if ((eadj & ranks_above[rear]) != 0) {
             continue;
+        }
         int32_t lead = mask_highest_rank[own[f]] ^ relative_rank_xor[c];
         entry->lone_file_pawn[c] = static_cast<uint8_t>(f + 16 * lead);
     }

@@ -19,16 +19,6 @@ constexpr int32_t rook_file[8] = {-2, -1, 0, 1, 1, 0, -1, -2};
 constexpr int32_t king_file[8] = {3, 4, 2, 0, 0, 2, 4, 3};
 constexpr int32_t king_rank[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 
-// Option texts are unchecked; out-of-range weights would overflow the 16-bit entries.
-int32_t percent_weight(const char *name) {
-    int32_t percent = option_int(name);
-    if (percent < 0)
-        percent = 0;
-    if (percent > EVAL_WEIGHT_PERCENT_MAX)
-        percent = EVAL_WEIGHT_PERCENT_MAX;
-    return eval_percent_to_weight(percent);
-}
-
 // The values of one white kind before scaling.
 struct raw_row {
     int32_t opening[64];
@@ -48,9 +38,9 @@ void store_scaled(int32_t kind, const raw_row &raw, int32_t opening_weight,
 } // namespace
 
 void pst_read_options() {
-    pst_activity_weight = percent_weight("Piece Square Activity");
-    pst_king_weight = percent_weight("King Safety");
-    pst_pawn_weight = percent_weight("Pawn Structure");
+    pst_activity_weight = eval_percent_option("Piece Square Activity");
+    pst_king_weight = eval_percent_option("King Safety");
+    pst_pawn_weight = eval_percent_option("Pawn Structure");
 }
 
 void pst_build() {
@@ -69,10 +59,12 @@ void pst_build() {
 
         bishop.opening[i] = 2 * central;
         bishop.endgame[i] = 3 * central;
-        if (r == 0)
+        if (r == 0) {
             bishop.opening[i] -= 10;
-        if (f == r || f + r == 7)
+        }
+        if (f == r || f + r == 7) {
             bishop.opening[i] += 4;
+        }
 
         rook.opening[i] = 3 * rook_file[f];
 

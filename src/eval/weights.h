@@ -67,6 +67,9 @@ constexpr int32_t EVAL_LAZY_MARGIN_MAX = 900;
 
 // Percentage to a factor out of 256, rounded as the option table's convention says.
 int32_t eval_percent_to_weight(int32_t percent);
+// A percentage option within its announced limits (0 to EVAL_WEIGHT_PERCENT_MAX, so that no
+// weighted term overflows whatever text the controller sends) as a factor out of 256.
+int32_t eval_percent_option(const char *name);
 
 void eval_read_options();
 void eval_setup_tables();

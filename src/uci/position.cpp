@@ -15,24 +15,6 @@ inline bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The legal move whose text is exactly the token, or MOVE_NONE. Comparing with the engine's own
-// text of every legal move accepts only sound codes, whatever the controller sends.
-move_code position_legal_move(board *b, const char *token, size_t length) {
-    if (length < 4 || length > 5) {
-        return MOVE_NONE;
-    }
-    move_list list;
-    movegen_legal_moves(&list, b);
-    for (int32_t i = 0; i < list.count; ++i) {
-        char text[MOVE_TEXT_SIZE];
-        move_write_text(list.moves[i], text, sizeof text);
-        if (std::strlen(text) == length && std::memcmp(text, token, length) == 0) {
-            return list.moves[i];
-        }
-    }
-    return MOVE_NONE;
-}
-
 // Plays the moves of the text on the board up to the first token that is not a legal move of
 // the position reached; the moves before it stand.
 void position_play_moves(board *b, const char *text) {
@@ -53,7 +35,7 @@ void position_play_moves(board *b, const char *text) {
         if (*cursor == '\0' && length > 0 && token[length - 1] == '\r') {
             --length;
         }
-        const move_code move = position_legal_move(b, token, length);
+        const move_code move = movegen_legal_move_named(b, token, length);
         if (move == MOVE_NONE) {
             return;
         }

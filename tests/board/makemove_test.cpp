@@ -325,6 +325,10 @@ TEST_F(MakemoveTest, HalfmoveClockAndNullMove) {
     board_from_fen(&b, "4k3/8/8/3p4/4P3/8/8/4K3 w - - 7 1");
     play(&b, "e4d5", &undo);
     EXPECT_EQ(b.halfmove_clock, 0);
+    // A capture by a piece resets the clock too, not only a pawn's.
+    board_from_fen(&b, "4k3/8/8/3p4/8/2N5/8/4K3 w - - 5 1");
+    play(&b, "c3d5", &undo);
+    EXPECT_EQ(b.halfmove_clock, 0);
 
     board_from_fen(&b, "4k3/8/8/8/3p4/8/4P3/4K3 w - - 7 1");
     play(&b, "e2e4", &undo);

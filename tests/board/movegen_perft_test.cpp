@@ -39,22 +39,6 @@ constexpr const char *published_fens[] = {
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
 };
 
-uint64_t perft(board *b, int depth) {
-    move_list list;
-    movegen_legal_moves(&list, b);
-    if (depth <= 1) {
-        return static_cast<uint64_t>(list.count);
-    }
-    uint64_t nodes = 0;
-    for (int32_t i = 0; i < list.count; ++i) {
-        undo_record undo;
-        makemove_apply(b, list.moves[i], &undo);
-        nodes += perft(b, depth - 1);
-        makemove_revert(b, list.moves[i], &undo);
-    }
-    return nodes;
-}
-
 struct perft_case {
     int position;
     int depth;
@@ -68,13 +52,18 @@ constexpr perft_case perft_cases[] = {
     {3, 4, 422333}, {4, 1, 44},     {4, 2, 1486}, {4, 3, 62379},
 };
 
-TEST(MovegenPerftTest, PublishedCounts) {
-    for (const perft_case &c : perft_cases) {
+template <size_t fen_count, size_t case_count>
+void expect_perft_counts(const char *const (&fens)[fen_count],
+                         const perft_case (&cases)[case_count]) {
+    for (const perft_case &c : cases) {
         static board b;
-        test_board_from_fen(&b, published_fens[c.position]);
-        EXPECT_EQ(perft(&b, c.depth), c.nodes)
-            << published_fens[c.position] << " depth " << c.depth;
+        test_board_from_fen(&b, fens[c.position]);
+        EXPECT_EQ(movegen_perft(&b, c.depth), c.nodes) << fens[c.position] << " depth " << c.depth;
     }
+}
+
+TEST(MovegenPerftTest, PublishedCounts) {
+    expect_perft_counts(published_fens, perft_cases);
 }
 
 // Set-up positions where an en-passant capture answers a check by blocking its line (counts as
@@ -90,12 +79,7 @@ constexpr perft_case en_passant_block_cases[] = {
 };
 
 TEST(MovegenPerftTest, EnPassantThatBlocksACheck) {
-    for (const perft_case &c : en_passant_block_cases) {
-        static board b;
-        test_board_from_fen(&b, en_passant_block_fens[c.position]);
-        EXPECT_EQ(perft(&b, c.depth), c.nodes)
-            << en_passant_block_fens[c.position] << " depth " << c.depth;
-    }
+    expect_perft_counts(en_passant_block_fens, en_passant_block_cases);
 }
 
 // ---- The consistency walk ----
@@ -503,7 +487,7 @@ TEST(MovegenPerftTest, GenerationOrderMatchesTheRecordedFingerprint) {
             undo_record undo;
             makemove_apply(&b, legal.moves[i], &undo);
             print.add(legal.moves[i]);
-            print.add(perft(&b, 2));
+            print.add(movegen_perft(&b, 2));
             makemove_revert(&b, legal.moves[i], &undo);
         }
     }
@@ -564,7 +548,7 @@ TEST(MovegenPerftTest, AgreesWithStockfishOnRandomPositions) {
         for (int32_t j = 0; j < legal.count; ++j) {
             undo_record undo;
             makemove_apply(&b, legal.moves[j], &undo);
-            ours[test_move_text(legal.moves[j])] = perft(&b, depth - 1);
+            ours[test_move_text(legal.moves[j])] = movegen_perft(&b, depth - 1);
             makemove_revert(&b, legal.moves[j], &undo);
         }
         EXPECT_EQ(ours, answers[i]) << fens[i];

@@ -29,6 +29,9 @@ constexpr draw_case known_draws[] = {
     {"4k3/4P3/4K3/8/8/8/8/8 b - - 0 1", true},
     {"4k3/4P3/3K4/8/8/8/8/8 w - - 0 1", true},
     {"4k3/4P3/3K4/8/8/8/8/8 b - - 0 1", false},
+    // The pawn on its 5th rank, its king beside it, the pawn side to move, the defender two
+    // squares in front.
+    {"8/4k3/8/3KP3/8/8/8/8 w - - 0 1", true},
     // Rook pawns against the king in the corner.
     {"k7/8/8/P7/8/8/8/7K w - - 0 1", true},
     {"k7/8/8/P7/8/8/8/7K b - - 0 1", true},
@@ -100,37 +103,12 @@ struct rule_case {
 };
 
 bool rule_says_draw(const board *b, int32_t colour) {
-    int32_t list[8];
-    endgame_square_list(list, b, colour);
-    int32_t mover = b->side_to_move ^ colour;
     material_entry e;
     material_compute(&e, b->kind_count);
-    switch (e.endgame_kind) {
-    case ENDGAME_KPKQ:
-    case ENDGAME_KQKP:
-        return endgame_rule_kpkq(list, mover);
-    case ENDGAME_KPKR:
-    case ENDGAME_KRKP:
-        return endgame_rule_kpkr(list, mover);
-    case ENDGAME_KPKB:
-    case ENDGAME_KBKP:
-        return endgame_rule_kpkb(list);
-    case ENDGAME_KPKN:
-    case ENDGAME_KNKP:
-        return endgame_rule_kpkn(list);
-    case ENDGAME_KNPK:
-    case ENDGAME_KKNP:
-        return endgame_rule_knpk(list);
-    case ENDGAME_KRPKR:
-    case ENDGAME_KRKRP:
-        return endgame_rule_krpkr(list);
-    case ENDGAME_KBPKB:
-    case ENDGAME_KBKBP:
-        return endgame_rule_kbpkb(list);
-    default:
-        ADD_FAILURE() << "no rule for kind " << int(e.endgame_kind);
-        return false;
-    }
+    // Only the endings with a rule, and the pawn on the side the case names.
+    EXPECT_NE(e.endgame_kind, ENDGAME_NONE);
+    EXPECT_NE(b->kind_count[KIND_WHITE_PAWN + colour], 0);
+    return endgame_draw_rule_holds(b, e.endgame_kind);
 }
 
 constexpr rule_case rule_cases[] = {

@@ -244,24 +244,35 @@ TEST_F(EvalTest, EvaluationWeightsChangeTheEvaluation) {
     }
 }
 
+// Varied starts for random games: the published positions, a middlegame, and small endings
+// where the draw hints and rules apply.
+constexpr const char *game_starts[] = {
+    START_FEN,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r2q1rk1/1b2bppp/p3pn2/1p6/3P4/P1NB1N2/1P3PPP/R2Q1RK1 w - - 0 1",
+    "8/8/3k4/3p4/8/3PK3/8/8 w - - 0 1",
+    "8/5k2/8/4P3/3B4/8/4bK2/8 w - - 0 1",
+    "4k3/8/8/3RP3/8/8/5K2/7r w - - 0 1",
+    "1K6/P7/8/8/8/8/8/q6k w - - 0 1",
+    "8/8/8/8/3k4/6r1/1P6/1K6 w - - 0 1",
+    "k7/P7/8/8/8/8/6K1/N7 w - - 0 1",
+    "8/8/8/3P4/8/2n5/8/K6k w - - 0 1",
+    "4k3/8/2b5/3PK3/8/8/8/5B2 w - - 0 1",
+    "8/4k3/8/3KP3/8/8/8/8 w - - 0 1",
+    "k6n/8/8/P7/8/8/8/2B1K3 w - - 0 1",
+};
+
 // Random games from varied positions; every position must score as its
 // colour-flipped twin.
 void expect_colour_symmetry(board *b, uint32_t seed, int32_t games, int32_t plies) {
-    const char *starts[] = {
-        START_FEN,
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "8/8/3k4/3p4/8/3PK3/8/8 w - - 0 1",
-        "8/5k2/8/4P3/3B4/8/4bK2/8 w - - 0 1",
-        "4k3/8/8/3RP3/8/8/5K2/7r w - - 0 1",
-    };
     const int32_t windows[][2] = {{FULL_LOW, FULL_HIGH}, {-20, 20}, {150, 151}, {-151, -150}};
     std::mt19937 random(seed);
     static board twin;
     int32_t checked = 0;
-    for (const char *start : starts) {
+    for (const char *start : game_starts) {
         for (int32_t game = 0; game < games; game++) {
             board_from_fen(b, start);
             for (int32_t ply = 0; ply < plies; ply++) {
@@ -284,7 +295,7 @@ void expect_colour_symmetry(board *b, uint32_t seed, int32_t games, int32_t plie
         }
     }
     // Most games run their full length; a few end in mate or stalemate.
-    EXPECT_GT(checked, 8 * games * plies / 2);
+    EXPECT_GT(checked, std::size(game_starts) * games * plies / 2);
 }
 
 TEST_F(EvalTest, ColourFlippedTwinsScoreAlike) {
@@ -336,24 +347,6 @@ TEST_F(EvalTest, ColourFlippedEndingsScoreAlike) {
 // evaluation as it is must leave it. Random games from varied starts, each position evaluated
 // with windows that let each lazy exit fire, and the known-draw test of the searches.
 uint64_t evaluation_fingerprint(board *b, uint32_t seed) {
-    const char *starts[] = {
-        START_FEN,
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "r2q1rk1/1b2bppp/p3pn2/1p6/3P4/P1NB1N2/1P3PPP/R2Q1RK1 w - - 0 1",
-        "8/8/3k4/3p4/8/3PK3/8/8 w - - 0 1",
-        "8/5k2/8/4P3/3B4/8/4bK2/8 w - - 0 1",
-        "4k3/8/8/3RP3/8/8/5K2/7r w - - 0 1",
-        "1K6/P7/8/8/8/8/8/q6k w - - 0 1",
-        "8/8/8/8/3k4/6r1/1P6/1K6 w - - 0 1",
-        "k7/P7/8/8/8/8/6K1/N7 w - - 0 1",
-        "8/8/8/3P4/8/2n5/8/K6k w - - 0 1",
-        "4k3/8/2b5/3PK3/8/8/8/5B2 w - - 0 1",
-        "8/4k3/8/3KP3/8/8/8/8 w - - 0 1",
-        "k6n/8/8/P7/8/8/8/2B1K3 w - - 0 1",
-    };
     const int32_t windows[][2] = {{FULL_LOW, FULL_HIGH}, {-1, 0}, {150, 151}, {-400, -399}};
     uint64_t hash = 0xCBF29CE484222325ull;
     auto add = [&hash](int64_t value) {
@@ -362,7 +355,7 @@ uint64_t evaluation_fingerprint(board *b, uint32_t seed) {
         }
     };
     uint32_t random = seed;
-    for (const char *start : starts) {
+    for (const char *start : game_starts) {
         for (int32_t game = 0; game < 10; game++) {
             board_from_fen(b, start);
             for (int32_t ply = 0; ply < 60; ply++) {

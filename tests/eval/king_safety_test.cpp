@@ -41,6 +41,9 @@ TEST_F(KingSafetyTest, ShelterChargesFollowTheNearestPawnInFront) {
         {"k7/8/8/P1P5/8/8/1P6/1K6 w - - 0 1", SQUARE_B1, 0, 0 + 27 + 26},
         {"k7/8/8/2P1P3/8/8/8/3K4 w - - 0 1", SQUARE_D1, 0, 72 + 27 + 27},
         {"K7/8/8/8/8/8/1P6/k7 b - - 0 1", SQUARE_A8, 1, 72 + 36},
+        // A king on the e-file takes row 1 on both sides: after 1.d3 the d-pawn costs 9 (row
+        // 0 would say 14).
+        {"rnbqkbnr/pppppppp/8/8/8/3P4/PPP1PPPP/RNBQKBNR b KQkq - 0 1", SQUARE_E1, 0, 0 + 9 + 0},
         // Black's view mirrors White's.
         {"6k1/5p1p/6p1/8/8/8/8/6K1 b - - 0 1", SQUARE_G8, 1, 22},
         {"6k1/5ppp/8/8/6P1/8/8/6K1 b - - 0 1", SQUARE_G8, 1, 11 + 10},

@@ -67,6 +67,8 @@ constexpr entry_case entry_cases[] = {
     {"Rr", 0, 0, 0, 0, 0, 213, 0, 0},
     {"Qq", 0, 0, 0, 0, 0, 171, 0, 0},
     {"PPPPPPPPRNBQKBNRpppppppprnbqkbnr", 0, 8, 8, 16, 16, 0, 0, 0},
+    // More than the starting material (seven queens each): the phase stays 0, not below.
+    {"QQQQQQQqqqqqqq", 0, 8, 8, 16, 16, 0, 0, 0},
     {"RPr", 0, 0, 0, 16, 2, 213, 83, 90},
     {"RPrp", 0, 0, 0, 16, 16, 213, 0, 0},
     // Rook against knight and two pawns: White gave pawns for the exchange.

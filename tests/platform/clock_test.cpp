@@ -26,7 +26,8 @@ TEST(Clock, TickSpanIsTrueAcrossAWrap) {
 }
 
 TEST(Clock, TickReadingsConvertBackExactly) {
-    for (uint32_t ticks : {0u, 1u, 999u, 123456789u, 0xFFFFFF00u, 0xFFFFFFFFu}) {
+    // 4007 x 0.001 x 1000 is 4006.9999...: truncation would lose a tick.
+    for (uint32_t ticks : {0u, 1u, 999u, 4007u, 123456789u, 0xFFFFFF00u, 0xFFFFFFFFu}) {
         double reading = static_cast<double>(ticks) * 0.001;
         EXPECT_EQ(clock_ticks_of_seconds(reading), ticks);
     }

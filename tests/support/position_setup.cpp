@@ -25,12 +25,5 @@ std::string test_moves_text(const move_list *list) {
 }
 
 move_code test_legal_move(board *b, const std::string &text) {
-    move_list list;
-    movegen_legal_moves(&list, b);
-    for (int32_t i = 0; i < list.count; ++i) {
-        if (test_move_text(list.moves[i]) == text) {
-            return list.moves[i];
-        }
-    }
-    return MOVE_NONE;
+    return movegen_legal_move_named(b, text.c_str(), text.size());
 }

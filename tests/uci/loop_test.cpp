@@ -105,14 +105,16 @@ TEST(LoopSession, SetoptionIsEchoedByTheNextUci) {
 TEST(LoopSession, SetoptionIgnoredUnlessNameComesBeforeValue) {
     uci_session session;
     start_ready_session(&session);
-    for (const char *line : {"setoption value 64 name Hash", "setoption name Hash",
-                             "setoption value 64", "setoption name Hash  value 64",
-                             "setoption name value 64", "setoption  name Hash value 64"}) {
+    // The last but one line matches: the arguments are searched anywhere in the line. The last
+    // is no command at all: a command word followed by more letters matches nothing.
+    for (const char *line :
+         {"setoption value 64 name Hash", "setoption name Hash", "setoption value 64",
+          "setoption name Hash  value 64", "setoption name value 64",
+          "setoption  name Hash value 64", "setoptionx name Hash value 5"}) {
         ASSERT_TRUE(uci_session_send(&session, line));
     }
     std::vector<std::string> lines = uci_options(&session);
     ASSERT_FALSE(lines.empty());
-    // The last line matches: the arguments are searched anywhere in the line.
     EXPECT_EQ(lines.front(), "option name Hash type spin default 64 min 4 max 1024");
 }
 
