@@ -298,11 +298,8 @@ void expect_colour_symmetry(board *b, uint32_t seed, int32_t games, int32_t plie
     EXPECT_GT(checked, std::size(game_starts) * games * plies / 2);
 }
 
-TEST_F(EvalTest, ColourFlippedTwinsScoreAlike) {
-    expect_colour_symmetry(&b, 12345, 12, 80);
-}
-
-TEST_F(EvalTest, ColourFlippedTwinsScoreAlikeUnderOddWeights) {
+// Every evaluation weight at an uneven value, so that no term hides behind a round factor.
+void set_odd_weights() {
     const char *settings[][2] = {
         {"Piece Activity", "37"},
         {"King Safety", "251"},
@@ -315,8 +312,17 @@ TEST_F(EvalTest, ColourFlippedTwinsScoreAlikeUnderOddWeights) {
         {"Quon King Pawn Endgame Bonus", "17"},
         {"Quon Rook Pawn Endgame Penalty", "7"},
     };
-    for (const auto &s : settings)
+    for (const auto &s : settings) {
         evaluation_set_option(s[0], s[1]);
+    }
+}
+
+TEST_F(EvalTest, ColourFlippedTwinsScoreAlike) {
+    expect_colour_symmetry(&b, 12345, 12, 80);
+}
+
+TEST_F(EvalTest, ColourFlippedTwinsScoreAlikeUnderOddWeights) {
+    set_odd_weights();
     expect_colour_symmetry(&b, 777, 8, 80);
 }
 
@@ -379,21 +385,7 @@ uint64_t evaluation_fingerprint(board *b, uint32_t seed) {
 
 TEST_F(EvalTest, EvaluationsMatchTheRecordedFingerprint) {
     EXPECT_EQ(evaluation_fingerprint(&b, 2027), 0x533c50c0c474bd81ull);
-    const char *settings[][2] = {
-        {"Piece Activity", "37"},
-        {"King Safety", "251"},
-        {"Passed Pawns", "163"},
-        {"Material", "77"},
-        {"Pawn Structure", "141"},
-        {"Piece Square Activity", "59"},
-        {"Quon Lazy Eval Margin", "35"},
-        {"Quon Exchange Bonus", "33"},
-        {"Quon King Pawn Endgame Bonus", "17"},
-        {"Quon Rook Pawn Endgame Penalty", "7"},
-    };
-    for (const auto &s : settings) {
-        evaluation_set_option(s[0], s[1]);
-    }
+    set_odd_weights();
     EXPECT_EQ(evaluation_fingerprint(&b, 4049), 0x3fb18418e2b8eea2ull);
 }
 
