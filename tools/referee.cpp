@@ -435,6 +435,8 @@ struct match_tally {
     int32_t draws = 0;
     int32_t faults[FAULT_KINDS] = {};
     int32_t faulty_games = 0;
+    int32_t ponder_hits = 0; // predicted replies that were played
+    int32_t ponder_misses = 0;
 };
 
 struct game_outcome {
@@ -675,9 +677,13 @@ void game_play_move(game_state *g, game_outcome *out) {
     if (e->phase == PHASE_PONDERING && e->ponder_move == g->moves.back()) {
         process_send(e, "ponderhit");
         started = now_seconds();
+        ++g->tally->ponder_hits;
     } else {
-        if (e->phase == PHASE_PONDERING && !game_stop_search(g, engine, out)) {
-            return;
+        if (e->phase == PHASE_PONDERING) {
+            ++g->tally->ponder_misses;
+            if (!game_stop_search(g, engine, out)) {
+                return;
+            }
         }
         process_send(e, game_position_command(g, ""));
         process_send(e, game_go_command(g, false));
@@ -871,6 +877,9 @@ void print_summary(const match_config *config, const match_tally *tally) {
                 "faults %d\n",
                 tally->faults[FAULT_TIME], tally->faults[FAULT_ILLEGAL], tally->faults[FAULT_CRASH],
                 tally->faults[FAULT_HANG], tally->faults[FAULT_PROTOCOL]);
+    if (tally->ponder_hits + tally->ponder_misses > 0) {
+        std::printf("  ponder: %d hits, %d misses\n", tally->ponder_hits, tally->ponder_misses);
+    }
     std::fflush(stdout);
 }
 

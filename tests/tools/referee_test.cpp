@@ -373,6 +373,7 @@ TEST_F(RefereeTest, PondersOnThePredictedReply) {
         EXPECT_EQ(lines[i + 1], ponders < 4 ? "ponderhit" : "stop") << i;
     }
     EXPECT_EQ(ponders, 4); // the last one is stopped when the game ends
+    EXPECT_NE(hit.output.find("  ponder: 3 hits, 0 misses\n"), std::string::npos) << hit.output;
     EXPECT_EQ(log("second.log").find("Ponder"), std::string::npos);
 
     // The increment is on White's clock and the time used is off it.
@@ -388,6 +389,7 @@ TEST_F(RefereeTest, PondersOnThePredictedReply) {
     const tool_run_result miss =
         scripted_game(START_FEN, KNIGHT_DANCE, "--ponder-with b8c6", "", "--tc 60 --ponder1");
     EXPECT_EQ(miss.status, 0) << miss.output;
+    EXPECT_NE(miss.output.find("  ponder: 0 hits, 3 misses\n"), std::string::npos) << miss.output;
     const std::vector<std::string> missed = text_lines(log("first.log"));
     bool seen_miss = false;
     for (size_t i = 0; i + 4 < missed.size(); ++i) {
