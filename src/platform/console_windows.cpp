@@ -25,8 +25,11 @@ void platform_unbuffer_stdio() {
     // Binary input, so that a stray Ctrl-Z byte never ends the input as text mode would; the
     // carriage return that text mode drops before a newline goes in platform_end_line instead.
     _setmode(_fileno(stdin), _O_BINARY);
-    // The input test looks at the handle, so no waiting byte may hide in a stream buffer.
-    setvbuf(stdin, nullptr, _IONBF, 0);
+    // Standard input is read in blocks: unbuffered, every byte is a read of its own, and on a
+    // Windows pipe (under Wine above all) a game's "position" line then costs tens of
+    // milliseconds, enough to lose on time late in a game with a small increment. No waiting
+    // byte hides in the buffer: the input test looks at the stream's buffer before the handle.
+    setvbuf(stdin, nullptr, _IOFBF, 1 << 16);
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
