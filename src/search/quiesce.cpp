@@ -70,22 +70,9 @@ int32_t tree_quiesce(board *b, int32_t alpha, int32_t beta, int32_t qdepth, int3
     if (endgame_known_draw(b, thread)) {
         return 0;
     }
-    int32_t low = height - (SCORE_LIMIT - 2);
-    if (alpha < low && board_checkmated(b)) {
-        low = height - SCORE_LIMIT;
-    }
-    if (low > alpha) {
-        if (low >= beta) {
-            return low;
-        }
-        alpha = low;
-    }
-    const int32_t high = SCORE_LIMIT - 1 - height;
-    if (high < beta) {
-        if (alpha >= high) {
-            return high;
-        }
-        beta = high;
+    int32_t pruned;
+    if (tree_mate_distance_prune(b, &alpha, &beta, height, &pruned)) {
+        return pruned;
     }
     const bool null_window = beta == alpha + 1;
 

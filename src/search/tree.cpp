@@ -30,6 +30,31 @@ void tree_count_node(int32_t height, move_line *line, int32_t thread) {
     }
 }
 
+bool tree_mate_distance_prune(board *b, int32_t *alpha, int32_t *beta, int32_t height,
+                              int32_t *result) {
+    // Not checkmated here, the side to move is mated two plies down at the soonest.
+    int32_t low = height - (SCORE_LIMIT - 2);
+    if (*alpha < low && board_checkmated(b)) {
+        low = height - SCORE_LIMIT;
+    }
+    if (low > *alpha) {
+        if (low >= *beta) {
+            *result = low;
+            return true;
+        }
+        *alpha = low;
+    }
+    const int32_t high = SCORE_LIMIT - 1 - height;
+    if (high < *beta) {
+        if (*alpha >= high) {
+            *result = high;
+            return true;
+        }
+        *beta = high;
+    }
+    return false;
+}
+
 bool tree_is_passed_push(move_code move, const board *b) {
     const piece_code man = b->cell[move_from(move)];
     if ((man & PIECE_FLAG_PAWN) == 0) {
@@ -169,23 +194,9 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
         return 0;
     }
 
-    // Mate-distance pruning: no line from here mates sooner or is mated sooner than these.
-    int32_t low = height - (SCORE_LIMIT - 2);
-    if (alpha < low && board_checkmated(b)) {
-        low = height - SCORE_LIMIT;
-    }
-    if (low > alpha) {
-        if (low >= beta) {
-            return low;
-        }
-        alpha = low;
-    }
-    const int32_t high = SCORE_LIMIT - 1 - height;
-    if (high < beta) {
-        if (alpha >= high) {
-            return high;
-        }
-        beta = high;
+    int32_t pruned;
+    if (tree_mate_distance_prune(b, &alpha, &beta, height, &pruned)) {
+        return pruned;
     }
 
     move_code table_move = MOVE_NONE;

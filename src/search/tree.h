@@ -23,6 +23,12 @@ int32_t tree_next_depth(int32_t depth, move_code move, board *b, bool single_rep
 // A pawn move with no pawn ahead on its file and no enemy pawn ahead on the files beside it.
 bool tree_is_passed_push(move_code move, const board *b);
 
+// Mate-distance pruning, shared by the tree and quiescence searches: no line from a node at this
+// height mates sooner, or is mated sooner, than the height allows. Narrows the window in place;
+// true, with the score in *result, when the window closes and the node is done.
+bool tree_mate_distance_prune(board *b, int32_t *alpha, int32_t *beta, int32_t height,
+                              int32_t *result);
+
 // Counts one node of the thread: nodes, seldepth, the node's line emptied, and the poll when
 // the countdown runs out (which may leave the search for good).
 void tree_count_node(int32_t height, move_line *line, int32_t thread);
