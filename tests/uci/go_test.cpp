@@ -459,9 +459,11 @@ TEST(GoThreads, ManyShortSearchesWithChangingThreadCounts) {
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "2r3k1/5pp1/7p/8/8/1Q5P/5PP1/6K1 w - - 0 1",
     };
-    for (int round = 0; round < 120; round++) {
-        if (round % 40 == 0) {
-            const int threads = 1 + (round / 40) * 3 % 8; // 1, 4, 7
+    // A few hundred short searches: a lost gate post or a missed flag shows as a hang, which the
+    // session's time-out reports.
+    for (int round = 0; round < 300; round++) {
+        if (round % 100 == 0) {
+            const int threads = 1 + (round / 100) * 3 % 8; // 1, 4, 7
             ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value " +
                                                        std::to_string(threads)));
         }
