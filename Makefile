@@ -141,7 +141,9 @@ selfplay:
 	  --tc $(SELFPLAY_TC) --threads1 $(SELFPLAY_THREADS1) --threads2 $(SELFPLAY_THREADS2) \
 	  $(SELFPLAY_FLAGS)
 
-# The games CI plays. Every run is played even when an earlier one fails; any time loss,
+# The games CI plays. The long-opening games keep the time loss the Windows builds once had
+# under Wine, when reading a long "position" line byte by byte drained a small clock. Every run
+# is played even when an earlier one fails; any time loss,
 # illegal move, crash, hang or protocol fault fails the target.
 selfplay-ci: install-deps
 	$(MAKE) -j $(JOBS) build deliverable-engine-win32-4t deliverable-engine-win32-1t \
@@ -152,6 +154,8 @@ selfplay-ci: install-deps
 	$(call referee_on,native,native) --games 3 --tc 2+0.05 --ponder1 || status=1; \
 	$(call referee_on,engine-win32-4t,engine-win32-1t) --name1 win32-4t --name2 win32-1t \
 	  --games 2 --tc 5+0.1 --threads1 4 || status=1; \
+	$(call referee_on,engine-win32-1t,engine-win32-1t) --opening "$$(cat tools/selfplay-long-opening.txt)" \
+	  --games 2 --tc 1.5+0.02 || status=1; \
 	$(call referee_on,engine-linux-arm,engine-linux-arm) --games 1 --tc 10+0.2 || status=1; \
 	exit $$status
 

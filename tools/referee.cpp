@@ -21,6 +21,9 @@
 //                         on time
 //   --start-timeout S     seconds allowed for "uciok" and "readyok" (default 30)
 //   --fen FEN             play this position (with both colours) instead of the openings
+//   --opening MOVES       play these moves (blank-separated, from the start position or the
+//                         --fen position) as the one opening, with both colours; a long game's
+//                         moves give every "position" command that game's length
 //   --verbose             print every game's moves, not only those of faulty games
 //
 // Exit status: 0 when no game had a time loss, illegal move, crash, hang or protocol fault;
@@ -110,7 +113,8 @@ struct match_config {
     int32_t max_moves = 250;
     double grace_seconds = 3.0;
     double start_seconds = 30.0;
-    std::string fen; // empty: the opening set
+    std::string fen;     // empty: the start position
+    std::string opening; // with fen: the one opening; both empty: the opening set
     bool verbose = false;
 };
 
@@ -760,6 +764,18 @@ void game_settle_engines(game_state *g) {
     }
 }
 
+bool referee_uses_opening_set(const match_config *config) {
+    return config->fen.empty() && config->opening.empty();
+}
+
+// The moves a game begins with: one of the fixed set, the given opening, or none after a FEN.
+const char *referee_opening_of(const match_config *config, int32_t index) {
+    if (!config->opening.empty()) {
+        return config->opening.c_str();
+    }
+    return config->fen.empty() ? referee_openings[index] : nullptr;
+}
+
 // Sets the board to the base position and plays the opening moves on it; false when an
 // opening move is not legal there.
 bool game_set_start(game_state *g, const char *opening) {
@@ -810,7 +826,7 @@ void play_game(const match_config *config, engine_process engines[2], board *pos
     g.position = position;
     g.tally = tally;
     const int32_t opening_index = ((number - 1) / 2) % REFEREE_OPENING_COUNT;
-    game_set_start(&g, config->fen.empty() ? referee_openings[opening_index] : nullptr);
+    game_set_start(&g, referee_opening_of(config, opening_index));
     g.clock[0] = g.clock[1] = config->base_seconds;
 
     game_outcome out;
@@ -827,10 +843,11 @@ void play_game(const match_config *config, engine_process engines[2], board *pos
     tally_game(tally, &g, out);
 
     char opening_label[32];
-    if (config->fen.empty()) {
+    if (referee_uses_opening_set(config)) {
         std::snprintf(opening_label, sizeof opening_label, "opening %d", opening_index + 1);
     } else {
-        std::snprintf(opening_label, sizeof opening_label, "fen");
+        std::snprintf(opening_label, sizeof opening_label, "%s",
+                      config->opening.empty() ? "fen" : "given opening");
     }
     std::printf("game %d: %s (white) - %s (black), %s: %s %s; plies %d; left white %.2f s, "
                 "black %.2f s\n",
@@ -892,7 +909,7 @@ void print_summary(const match_config *config, const match_tally *tally) {
                          "[--threads1 N] [--threads2 N] [--option1 NAME=VALUE] "
                          "[--option2 NAME=VALUE] [--ponder1] [--ponder2] [--name1 TEXT] "
                          "[--name2 TEXT] [--max-moves N] [--grace SECONDS] "
-                         "[--start-timeout SECONDS] [--fen FEN] [--verbose]\n");
+                         "[--start-timeout SECONDS] [--fen FEN] [--opening MOVES] [--verbose]\n");
     std::exit(2);
 }
 
@@ -960,6 +977,8 @@ void read_arguments(int argc, char **argv, match_config *config) {
             config->start_seconds = read_number(value, 0);
         } else if (flag == "--fen") {
             config->fen = value;
+        } else if (flag == "--opening") {
+            config->opening = value;
         } else {
             usage_fail("unknown option ", argv[i - 1]);
         }
@@ -983,10 +1002,11 @@ int main(int argc, char **argv) {
     game_state probe;
     probe.config = &config;
     probe.position = &position;
-    for (int32_t i = 0; i < (config.fen.empty() ? REFEREE_OPENING_COUNT : 1); ++i) {
-        if (!game_set_start(&probe, config.fen.empty() ? referee_openings[i] : nullptr)) {
+    for (int32_t i = 0; i < (referee_uses_opening_set(&config) ? REFEREE_OPENING_COUNT : 1); ++i) {
+        const char *opening = referee_opening_of(&config, i);
+        if (!game_set_start(&probe, opening)) {
             std::fprintf(stderr, "referee: opening %d is not legal: %s\n", i + 1,
-                         referee_openings[i]);
+                         opening == nullptr ? "" : opening);
             return 2;
         }
     }
