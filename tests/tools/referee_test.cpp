@@ -271,6 +271,9 @@ TEST_F(RefereeTest, EndsSoundGamesByTheRightRule) {
         {"a knight each", "4k3/8/8/8/8/8/3p4/3nK2N w - - 0 1", "e1d2 e8e7", "--max-moves 1",
          "1/2-1/2 move limit; plies 2;"},
         {"move limit", START_FEN, KNIGHT_DANCE, "--max-moves 1", "1/2-1/2 move limit; plies 2;"},
+        // A given opening is played before the engines move: each position command carries it.
+        {"a given opening", START_FEN, "f2f3 e7e5 g2g4 d8h4", "--opening 'f2f3 e7e5 g2g4'",
+         "given opening: 0-1 mate; plies 1;"},
     };
     for (const rule_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,6 +414,9 @@ TEST_F(RefereeTest, RefusesBadArguments) {
     const tool_run_result tc = tool_run("referee", "--first a --second b --tc 0+1");
     EXPECT_EQ(tc.status, 2);
     EXPECT_NE(tc.output.find("bad number: 0"), std::string::npos) << tc.output;
+    const tool_run_result opening = tool_run("referee", "--first a --second b --opening 'e2e4 e2e4'");
+    EXPECT_EQ(opening.status, 2);
+    EXPECT_NE(opening.output.find("is not legal: e2e4 e2e4"), std::string::npos) << opening.output;
 }
 
 } // namespace
