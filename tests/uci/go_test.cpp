@@ -420,6 +420,37 @@ TEST(GoSession, QuitOrEndOfInputDuringASearchExitsAtOnce) {
     }
 }
 
+TEST(GoSession, RandomGoLinesAlwaysEndInOneLegalBestmoveAfterStop) {
+    uci_session session;
+    start_session(&session);
+    const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    ASSERT_TRUE(uci_session_send(&session, std::string("position fen ") + fen));
+    const char *tokens[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth",
+                            "mate", "nodes", "infinite", "ponder", "searchmoves", "e2e4", "Depth",
+                            "0", "1", "-1", "7", "250", "-99999999999999999999",
+                            "99999999999999999999", "3000", "x"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; round++) {
+        std::string line = "go";
+        const int count = static_cast<int>(random() % 8);
+        for (int i = 0; i < count; i++) {
+            line += " ";
+            line += tokens[random() % (sizeof tokens / sizeof tokens[0])];
+        }
+        line += " 5"; // never a keyword left without its argument
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(uci_session_send(&session, line));
+        // Whatever the line asked, "stop" ends it or releases a held result; once.
+        ASSERT_TRUE(uci_session_send(&session, "stop"));
+        const std::vector<std::string> lines = search_lines(&session, 20000);
+        ASSERT_FALSE(lines.empty());
+        expect_search_legal(fen, lines);
+        ASSERT_TRUE(uci_session_send(&session, "isready"));
+        std::string reply;
+        ASSERT_TRUE(uci_session_read_until(&session, "readyok", nullptr));
+    }
+}
+
 TEST(GoSession, GoDepthWithoutItsArgumentIsFatal) {
     uci_session session;
     start_session(&session);
