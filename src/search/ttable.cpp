@@ -135,9 +135,12 @@ void ttable_clear(ttable *table) {
     set_ages(table);
     table->fresh_count.store(0, std::memory_order_relaxed);
     // Key 0, no move, depth -128, generation 0, no bound; the score bits stay as they were.
+    // The bounds in locals: the compiler cannot tell that the entry stores leave the header be.
     const uint64_t score_bits = uint64_t{0xFFFF} << 32;
-    for (uint32_t i = 0; i < table->entry_count; i++) {
-        ttable_entry *e = &table->entries[i];
+    ttable_entry *const entries = table->entries;
+    const uint32_t count = table->entry_count;
+    for (uint32_t i = 0; i < count; i++) {
+        ttable_entry *e = &entries[i];
         const uint64_t data = e->data_word.load(std::memory_order_relaxed) & score_bits;
         entry_write(e, 0, data);
     }
