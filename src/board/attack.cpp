@@ -177,35 +177,6 @@ void attack_find_checkers(check_record *record, const board *b) {
     record->checker_step[count] = 0;
 }
 
-bool attack_hits_king_zone(const board *b, piece_code piece, square_id square, square_id king) {
-    const int32_t zone = zone_piece_index[piece];
-    const int32_t *deltas = zone_deltas[zone][king - square + DELTA_OFFSET];
-    if (piece & PIECE_FLAG_SLIDER) {
-        for (const int32_t *d = deltas; *d != 0; ++d) {
-            const int32_t step = line_step[*d + DELTA_OFFSET];
-            int32_t t = square + step;
-            // A man on the first square near the king does not block it; only men before it do.
-            // The board test comes first so that an edge cell never indexes the table.
-            for (;;) {
-                if (square_on_board(t) && square_distance[king - t + DELTA_OFFSET] <= 2) {
-                    return true;
-                }
-                if (b->cell[t] != PIECE_EMPTY) {
-                    break;
-                }
-                t += step;
-            }
-        }
-        return false;
-    }
-    for (const int32_t *d = deltas; *d != 0; ++d) {
-        if (square_on_board(square + *d)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool attack_checkers_valid(const check_record *record) {
     if (record == nullptr || record->checker_count < 0 || record->checker_count > 2) {
         return false;

@@ -1,6 +1,7 @@
 #include "eval/king_safety.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "board/attack.h"
 #include "board/board.h"
@@ -11,26 +12,42 @@
 
 namespace {
 
-// Index into the shelter rows: 0 without an own pawn at or in front of the king's rank.
-inline int32_t shelter_index(const board *b, int32_t colour, int32_t file, int32_t front) {
-    return RANK_8 - mask_lowest_rank[front & b->pawn_ranks_by_file[colour][file]];
+// The shelter and storm rows by a file's whole pawn mask, so that one file costs one lookup:
+// own and side are indexed by the own pawns at or in front of the king's rank, storm by the
+// enemy's pawns (bit 0 is each colour's own first rank).
+struct shelter_tables {
+    uint8_t own[256];
+    uint8_t side[2][256];
+    uint8_t storm[256];
+};
+
+constexpr shelter_tables make_shelter_tables() {
+    shelter_tables t{};
+    for (uint32_t mask = 0; mask < 256; mask++) {
+        // 11 minus the relative rank of the nearest pawn (its lowest bit), 0 without one. No
+        // pawn stands on its first rank, so the index never passes 6; the bound only keeps
+        // the masks that cannot occur inside the rows.
+        const int32_t lowest = RANK_1 + std::countr_zero(mask);
+        const int32_t index = mask == 0 ? 0 : std::min(RANK_8 - lowest, 6);
+        t.own[mask] = static_cast<uint8_t>(shelter_own_file[index]);
+        t.side[0][mask] = static_cast<uint8_t>(shelter_side_file[0][index]);
+        t.side[1][mask] = static_cast<uint8_t>(shelter_side_file[1][index]);
+        // The enemy's leading pawn (its highest bit) on its 4th, 5th or 6th rank.
+        const int32_t lead = mask == 0 ? int32_t{RANK_1} : RANK_1 + std::bit_width(mask) - 1;
+        t.storm[mask] = static_cast<uint8_t>(
+            lead >= RANK_4 && lead <= RANK_6 ? storm_penalty[lead - RANK_4] : 0);
+    }
+    return t;
 }
 
-inline int32_t storm_on_file(const board *b, int32_t enemy, int32_t file) {
-    const int32_t r = mask_highest_rank[b->pawn_ranks_by_file[enemy][file]];
-    return (r >= RANK_4 && r <= RANK_6) ? storm_penalty[r - RANK_4] : 0;
-}
+constexpr shelter_tables shelter_by_mask = make_shelter_tables();
 
-// Storm charge on a file and its neighbours on the board.
+// Storm charge on a file and its neighbours on the board. The files beside the a- and h-files
+// hold no pawns, so their masks are 0 and add nothing.
 inline int32_t storm_around(const board *b, int32_t enemy, int32_t file) {
-    int32_t charge = storm_on_file(b, enemy, file);
-    if (file != FILE_A) {
-        charge += storm_on_file(b, enemy, file - 1);
-    }
-    if (file != FILE_H) {
-        charge += storm_on_file(b, enemy, file + 1);
-    }
-    return charge;
+    const int32_t *ranks = b->pawn_ranks_by_file[enemy];
+    return shelter_by_mask.storm[ranks[file - 1]] + shelter_by_mask.storm[ranks[file]] +
+           shelter_by_mask.storm[ranks[file + 1]];
 }
 
 } // namespace
@@ -38,15 +55,14 @@ inline int32_t storm_around(const board *b, int32_t enemy, int32_t file) {
 int32_t eval_king_shelter(const board *b, int32_t square, int32_t colour) {
     const int32_t file = square_file(square);
     const int32_t front = ranks_at_or_above[square_relative_rank(square, colour)];
-    int32_t charge = shelter_own_file[shelter_index(b, colour, file, front)];
+    const int32_t *own = b->pawn_ranks_by_file[colour];
+    int32_t charge = shelter_by_mask.own[front & own[file]];
     // Row 0 serves the neighbour toward the centre of a wing square, row 1 the others.
     if (file != FILE_A) {
-        const int32_t row = file >= FILE_F ? 0 : 1;
-        charge += shelter_side_file[row][shelter_index(b, colour, file - 1, front)];
+        charge += shelter_by_mask.side[file >= FILE_F ? 0 : 1][front & own[file - 1]];
     }
     if (file != FILE_H) {
-        const int32_t row = file <= FILE_C ? 0 : 1;
-        charge += shelter_side_file[row][shelter_index(b, colour, file + 1, front)];
+        charge += shelter_by_mask.side[file <= FILE_C ? 0 : 1][front & own[file + 1]];
     }
     if (charge == 0) {
         charge = 11;
