@@ -78,14 +78,23 @@ template <move_selection selection> struct man_moves {
     }
 
     void ray(int32_t step) const {
-        int32_t t = from + step;
-        for (; cell[t] == PIECE_EMPTY; t += step) {
-            if constexpr (quiets) {
+        if constexpr (quiets) {
+            int32_t t = from + step;
+            for (; cell[t] == PIECE_EMPTY; t += step) {
                 sink->add(base | square_index64[t]);
             }
-        }
-        if (captures && (cell[t] & enemy)) {
-            sink->add(base | square_index64[t]);
+            if (captures && (cell[t] & enemy)) {
+                sink->add(base | square_index64[t]);
+            }
+        } else {
+            // Only the cell that ends the walk counts: walked by pointer, one add a cell.
+            const int32_t *c = cell + from + step;
+            while (*c == PIECE_EMPTY) {
+                c += step;
+            }
+            if (*c & enemy) {
+                sink->add(base | square_index64[c - cell]);
+            }
         }
     }
 
