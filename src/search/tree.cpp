@@ -164,6 +164,7 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
         return tree_quiesce(b, alpha, beta, 0, height, line, thread);
     }
 
+    ttable_prefetch(&shared_ttable, b->position_key);
     tree_count_node(height, line, thread);
     if (board_draw_by_rule(b) || endgame_known_draw(b, thread)) {
         return 0;

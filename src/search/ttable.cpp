@@ -137,6 +137,7 @@ void ttable_init(ttable *table) {
 void ttable_create(ttable *table) {
     uint32_t n = ttable_size_for_hash(option_int("Hash"));
     ttable_entry *entries = allocate_entries(&n);
+    platform_advise_random_access(entries, (uint64_t{n} + SPARE_ENTRIES) * ENTRY_BYTES);
     for (uint32_t i = 0; i < n + SPARE_ENTRIES; i++) {
         new (&entries[i]) ttable_entry();
     }

@@ -68,6 +68,14 @@ void ttable_store(ttable *table, zobrist_key key, move_code move, int32_t depth,
 // on a miss writes nothing.
 bool ttable_probe(const ttable *table, zobrist_key key, move_code *move, int32_t *depth,
                   int32_t *bound, int32_t *score);
+// Asks the memory system for the key's cluster (its four entries span up to two cache lines)
+// ahead of the probe, so that the work before the probe hides some of the fetch. A hint only:
+// nothing is read or written.
+inline void ttable_prefetch(const ttable *table, zobrist_key key) {
+    const ttable_entry *cluster = &table->entries[static_cast<uint32_t>(key) & table->cluster_mask];
+    __builtin_prefetch(cluster);
+    __builtin_prefetch(cluster + 3);
+}
 // fresh_count / entry_count x 1000, at most 1000.
 double ttable_fill_permille(const ttable *table);
 // "info hashfull %.0f".
