@@ -33,7 +33,7 @@ bool has_bishop_on_colour_of(const board *b, int32_t colour, int32_t target) {
 }
 
 // Draw hints for the colour: each that holds overwrites its scale, in flag order.
-void apply_draw_hints(const board *b, const material_entry *m, const pawn_entry *pe, int32_t colour,
+[[gnu::noinline]] void apply_draw_hints(const board *b, const material_entry *m, const pawn_entry *pe, int32_t colour,
                       int32_t *scale) {
     const int32_t enemy = colour ^ 1;
     const int32_t flags = m->side_flags[colour];
@@ -168,8 +168,13 @@ void eval_draw_scales(const board *b, const material_entry *material, const pawn
                       int32_t scale[2]) {
     scale[0] = material->scale[0];
     scale[1] = material->scale[1];
-    apply_draw_hints(b, material, pawns, 0, &scale[0]);
-    apply_draw_hints(b, material, pawns, 1, &scale[1]);
+    // Most material has no draw hint at all: no call for it.
+    if ((material->side_flags[0] & 7) != 0) {
+        apply_draw_hints(b, material, pawns, 0, &scale[0]);
+    }
+    if ((material->side_flags[1] & 7) != 0) {
+        apply_draw_hints(b, material, pawns, 1, &scale[1]);
+    }
     // Most positions are no small ending at all: no call for them.
     if (material->endgame_kind != ENDGAME_NONE &&
         endgame_draw_rule_holds(b, material->endgame_kind)) {
