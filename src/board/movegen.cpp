@@ -22,11 +22,6 @@ constexpr int32_t CASTLE_WHITE_LONG = castle_code(SQUARE_E1, SQUARE_C1);
 constexpr int32_t CASTLE_BLACK_SHORT = castle_code(SQUARE_E8, SQUARE_G8);
 constexpr int32_t CASTLE_BLACK_LONG = castle_code(SQUARE_E8, SQUARE_C8);
 
-// The colour flag of the side not to move: a cell holding it is a man that may be taken.
-inline int32_t enemy_flag_of(const board *b) {
-    return 2 - b->side_to_move;
-}
-
 // What one pass of the generation loop appends.
 enum class move_selection { all, captures, quiets };
 
@@ -59,7 +54,7 @@ void sink_add_pawn_move(move_sink *sink, int32_t from, int32_t to) {
 }
 
 // What one man of the piece list appends, its steps written out by the compiler from the
-// man's step list, in that list's order.
+// man's step list, in that list's order (forced inline: the generator is one flat loop).
 template <move_selection selection> struct man_moves {
     static constexpr bool captures = selection != move_selection::quiets;
     static constexpr bool quiets = selection != move_selection::captures;
@@ -70,14 +65,14 @@ template <move_selection selection> struct man_moves {
     int32_t from;
     int32_t base;
 
-    void jump(int32_t step) const {
+    [[gnu::always_inline]] void jump(int32_t step) const {
         const int32_t t = from + step;
         if ((quiets && cell[t] == PIECE_EMPTY) || (captures && (cell[t] & enemy))) {
             sink->add(base | square_index64[t]);
         }
     }
 
-    void ray(int32_t step) const {
+    [[gnu::always_inline]] void ray(int32_t step) const {
         if constexpr (quiets) {
             int32_t t = from + step;
             for (; cell[t] == PIECE_EMPTY; t += step) {
@@ -99,15 +94,15 @@ template <move_selection selection> struct man_moves {
     }
 
     // steps is one of the step lists of geometry.h; its terminator is left out.
-    template <const auto &steps> void jumps() const {
-        [this]<size_t... i>(std::index_sequence<i...>) {
+    template <const auto &steps> [[gnu::always_inline]] void jumps() const {
+        [this]<size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
             (jump(steps[i]), ...);
         }
         (std::make_index_sequence<std::size(steps) - 1>{});
     }
 
-    template <const auto &steps> void rays() const {
-        [this]<size_t... i>(std::index_sequence<i...>) {
+    template <const auto &steps> [[gnu::always_inline]] void rays() const {
+        [this]<size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
             (ray(steps[i]), ...);
         }
         (std::make_index_sequence<std::size(steps) - 1>{});
@@ -117,11 +112,12 @@ template <move_selection selection> struct man_moves {
 // The one generation loop: the men in piece-list order, each direction in step-list order, then
 // the pawns in pawn-list order. Each selection keeps exactly its own moves of the full pass, in
 // the full pass's order.
-template <move_selection selection> void add_moves(move_list *list, const board *b) {
+// The side to move is a constant of each copy, so its pawn push and enemy flag are too.
+template <move_selection selection, int32_t side>
+void add_moves_of(move_list *list, const board *b) {
     constexpr bool captures = selection != move_selection::quiets;
     constexpr bool quiets = selection != move_selection::captures;
-    const int32_t side = b->side_to_move;
-    const int32_t enemy = enemy_flag_of(b);
+    constexpr int32_t enemy = 2 - side; // the colour flag of the men that may be taken
     const int32_t *cell = b->cell;
     move_sink sink{list->moves, list->count};
     for (const int32_t *p = b->piece_list[side]; *p != 0; ++p) {
@@ -146,7 +142,7 @@ template <move_selection selection> void add_moves(move_list *list, const board 
             break;
         }
     }
-    const int32_t push = pawn_push_step[side];
+    constexpr int32_t push = pawn_push_step[side];
     for (const int32_t *p = b->pawn_list[side]; *p != 0; ++p) {
         const int32_t from = *p;
         if constexpr (captures) {
@@ -174,6 +170,14 @@ template <move_selection selection> void add_moves(move_list *list, const board 
         }
     }
     list->count = sink.count;
+}
+
+template <move_selection selection> void add_moves(move_list *list, const board *b) {
+    if (b->side_to_move == COLOUR_WHITE) {
+        add_moves_of<selection, COLOUR_WHITE>(list, b);
+    } else {
+        add_moves_of<selection, COLOUR_BLACK>(list, b);
+    }
 }
 
 } // namespace
