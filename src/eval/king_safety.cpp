@@ -50,9 +50,9 @@ inline int32_t storm_around(const board *b, int32_t enemy, int32_t file) {
            shelter_by_mask.storm[ranks[file + 1]];
 }
 
-} // namespace
-
-int32_t eval_king_shelter(const board *b, int32_t square, int32_t colour) {
+// The shelter and storm charge of a king of the colour on the square, the colour (and for the
+// castling squares the square too) known to the compiler.
+template <int32_t colour> inline int32_t shelter_of(const board *b, int32_t square) {
     const int32_t file = square_file(square);
     const int32_t front = ranks_at_or_above[square_relative_rank(square, colour)];
     const int32_t *own = b->pawn_ranks_by_file[colour];
@@ -70,48 +70,59 @@ int32_t eval_king_shelter(const board *b, int32_t square, int32_t colour) {
     return charge + storm_around(b, colour ^ 1, file);
 }
 
-void eval_king_safety(const board *b, const material_entry *material, int32_t ks[2]) {
-    for (int32_t c = 0; c < 2; c++) {
-        ks[c] = 0;
-        if ((material->side_flags[c] & 8) == 0) {
-            continue;
+// Shelter and storm of the colour's king, without the pieces hitting its zone.
+template <int32_t c> int32_t king_cover(const board *b) {
+    constexpr int32_t e = c ^ 1;
+    const int32_t king = b->piece_list[c][0];
+    int32_t shelter = 0;
+    if (b->kind_count[KIND_WHITE_QUEEN + e] >= 1) {
+        const int32_t here = shelter_of<c>(b, king);
+        int32_t best = here;
+        // A king that may still castle is judged also by the shelter it can reach.
+        constexpr int32_t king_side = c == COLOUR_WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
+        constexpr int32_t queen_side = c == COLOUR_WHITE ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN;
+        if (b->castle_rights & king_side) {
+            best = std::min(best, shelter_of<c>(b, c == COLOUR_WHITE ? SQUARE_G1 : SQUARE_G8));
         }
-        const int32_t e = c ^ 1;
-        const int32_t king = b->piece_list[c][0];
-        int32_t shelter = 0;
-        if (b->kind_count[KIND_WHITE_QUEEN + e] >= 1) {
-            const int32_t here = eval_king_shelter(b, king, c);
-            int32_t best = here;
-            // A king that may still castle is judged also by the shelter it can reach.
-            const int32_t king_side = c == COLOUR_WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
-            const int32_t queen_side = c == COLOUR_WHITE ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN;
-            if (b->castle_rights & king_side) {
-                best = std::min(best,
-                                eval_king_shelter(b, c == COLOUR_WHITE ? SQUARE_G1 : SQUARE_G8, c));
-            }
-            if (b->castle_rights & queen_side) {
-                best = std::min(best,
-                                eval_king_shelter(b, c == COLOUR_WHITE ? SQUARE_B1 : SQUARE_B8, c));
-            }
-            shelter = (here + best) / 2;
+        if (b->castle_rights & queen_side) {
+            best = std::min(best, shelter_of<c>(b, c == COLOUR_WHITE ? SQUARE_B1 : SQUARE_B8));
         }
-        ks[c] = -(shelter + storm_around(b, e, square_file(king)));
+        shelter = (here + best) / 2;
     }
-    for (int32_t c = 0; c < 2; c++) {
-        if ((material->side_flags[c] & 8) == 0) {
-            continue;
+    return -(shelter + storm_around(b, e, square_file(king)));
+}
+
+// The colour's charge for the enemy pieces that hit its king's zone.
+template <int32_t c> int32_t king_attack(const board *b) {
+    const int32_t king = b->piece_list[c][0];
+    int32_t units = 0;
+    int32_t count = 0;
+    for (const int32_t *p = &b->piece_list[c ^ 1][1]; *p != 0; p++) {
+        const int32_t code = b->cell[*p];
+        if (attack_hits_king_zone(b, code, *p, king)) {
+            units += king_attack_unit[code];
+            count++;
         }
-        const int32_t e = c ^ 1;
-        const int32_t king = b->piece_list[c][0];
-        int32_t units = 0;
-        int32_t count = 0;
-        for (const int32_t *p = &b->piece_list[e][1]; *p != 0; p++) {
-            const int32_t code = b->cell[*p];
-            if (attack_hits_king_zone(b, code, *p, king)) {
-                units += king_attack_unit[code];
-                count++;
-            }
-        }
-        ks[c] -= units * 20 * king_attack_weight[count] / 256;
+    }
+    return units * 20 * king_attack_weight[count] / 256;
+}
+
+} // namespace
+
+int32_t eval_king_shelter(const board *b, int32_t square, int32_t colour) {
+    return colour == COLOUR_WHITE ? shelter_of<COLOUR_WHITE>(b, square)
+                                  : shelter_of<COLOUR_BLACK>(b, square);
+}
+
+void eval_king_safety(const board *b, const material_entry *material, int32_t ks[2]) {
+    const bool white = (material->side_flags[COLOUR_WHITE] & 8) != 0;
+    const bool black = (material->side_flags[COLOUR_BLACK] & 8) != 0;
+    ks[COLOUR_WHITE] = white ? king_cover<COLOUR_WHITE>(b) : 0;
+    ks[COLOUR_BLACK] = black ? king_cover<COLOUR_BLACK>(b) : 0;
+    if (white) {
+        ks[COLOUR_WHITE] -= king_attack<COLOUR_WHITE>(b);
+    }
+    if (black) {
+        ks[COLOUR_BLACK] -= king_attack<COLOUR_BLACK>(b);
     }
 }
