@@ -147,12 +147,14 @@ bool attack_path_clear(const board *b, square_id from, square_id to) {
     return true;
 }
 
-void attack_find_checkers(check_record *record, const board *b) {
-    const int32_t side = b->side_to_move;
-    const int32_t enemy = side ^ 1;
+namespace {
+
+// The side to move as a constant, so that the enemy pawns' squares are fixed offsets.
+template <int32_t side> void find_checkers(check_record *record, const board *b) {
+    constexpr int32_t enemy = side ^ 1;
+    constexpr int32_t pawn = pawn_code_of_colour[enemy];
     const square_id king = b->piece_list[side][0];
     const int32_t pawn_origin = king - pawn_push_step[enemy];
-    const int32_t pawn = pawn_code_of_colour[enemy];
     int32_t count = 0;
     // Set-up rejects positions with more than two checkers, and no move from a position
     // with fewer makes a third.
@@ -175,6 +177,16 @@ void attack_find_checkers(check_record *record, const board *b) {
     record->checker_count = count;
     record->checker_square[count] = 0;
     record->checker_step[count] = 0;
+}
+
+} // namespace
+
+void attack_find_checkers(check_record *record, const board *b) {
+    if (b->side_to_move == COLOUR_WHITE) {
+        find_checkers<COLOUR_WHITE>(record, b);
+    } else {
+        find_checkers<COLOUR_BLACK>(record, b);
+    }
 }
 
 bool attack_checkers_valid(const check_record *record) {

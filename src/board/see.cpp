@@ -37,20 +37,33 @@ void see_add_xray(see_list lists[2], const board *b, int32_t from, int32_t step)
 
 } // namespace
 
-void see_collect_attackers(see_list *list, const board *b, int32_t square, int32_t colour) {
+namespace {
+
+// The colour as a constant, so that its pawns' squares are fixed offsets.
+template <int32_t colour> void collect_attackers(see_list *list, const board *b, int32_t square) {
     const int32_t *cell = b->cell;
     for (const int32_t *p = b->piece_list[colour]; *p != 0; ++p) {
         if (attack_man_reaches(b, cell[*p], *p, square)) {
             see_insert(list, b, *p);
         }
     }
-    const int32_t push = pawn_push_step[colour];
-    const int32_t pawn = pawn_code_of_colour[colour];
+    constexpr int32_t push = pawn_push_step[colour];
+    constexpr int32_t pawn = pawn_code_of_colour[colour];
     if (cell[square - push + 1] == pawn) {
         see_insert(list, b, square - push + 1);
     }
     if (cell[square - push - 1] == pawn) {
         see_insert(list, b, square - push - 1);
+    }
+}
+
+} // namespace
+
+void see_collect_attackers(see_list *list, const board *b, int32_t square, int32_t colour) {
+    if (colour == COLOUR_WHITE) {
+        collect_attackers<COLOUR_WHITE>(list, b, square);
+    } else {
+        collect_attackers<COLOUR_BLACK>(list, b, square);
     }
 }
 
