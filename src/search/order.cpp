@@ -51,7 +51,7 @@ bool order_tactical_is_bad(move_code move, const board *b) {
     if (move_underpromotes(move)) {
         return true;
     }
-    return needs_exchange_test(move, b) && see_of_move(move, b) < 0;
+    return needs_exchange_test(move, b) && see_move_below(move, b, 0);
 }
 
 int32_t order_move_score(move_code move, const board *b, int32_t height, move_code hash_move,

@@ -69,7 +69,7 @@ int32_t tree_next_depth(int32_t depth, move_code move, board *b, bool single_rep
         if (is_pv) {
             return depth;
         }
-        return see_of_move(move, b) < -100 ? depth - 1 : depth;
+        return see_move_below(move, b, -100) ? depth - 1 : depth;
     }
     if (!is_pv) {
         return depth - 1;
@@ -77,7 +77,7 @@ int32_t tree_next_depth(int32_t depth, move_code move, board *b, bool single_rep
     if (tree_is_passed_push(move, b)) {
         return depth;
     }
-    if (victim != PIECE_EMPTY && !capture_extended && see_of_move(move, b) >= -100) {
+    if (victim != PIECE_EMPTY && !capture_extended && !see_move_below(move, b, -100)) {
         *child_flag = true;
         return depth;
     }
