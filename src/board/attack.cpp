@@ -147,12 +147,14 @@ bool attack_path_clear(const board *b, square_id from, square_id to) {
     return true;
 }
 
-void attack_find_checkers(check_record *record, const board *b) {
-    const int32_t side = b->side_to_move;
-    const int32_t enemy = side ^ 1;
+namespace {
+
+// The side to move as a constant, so that the enemy pawns' squares are fixed offsets.
+template <int32_t side> void find_checkers(check_record *record, const board *b) {
+    constexpr int32_t enemy = side ^ 1;
+    constexpr int32_t pawn = pawn_code_of_colour[enemy];
     const square_id king = b->piece_list[side][0];
     const int32_t pawn_origin = king - pawn_push_step[enemy];
-    const int32_t pawn = pawn_code_of_colour[enemy];
     int32_t count = 0;
     // Set-up rejects positions with more than two checkers, and no move from a position
     // with fewer makes a third.
@@ -177,33 +179,14 @@ void attack_find_checkers(check_record *record, const board *b) {
     record->checker_step[count] = 0;
 }
 
-bool attack_hits_king_zone(const board *b, piece_code piece, square_id square, square_id king) {
-    const int32_t zone = zone_piece_index[piece];
-    const int32_t *deltas = zone_deltas[zone][king - square + DELTA_OFFSET];
-    if (piece & PIECE_FLAG_SLIDER) {
-        for (const int32_t *d = deltas; *d != 0; ++d) {
-            const int32_t step = line_step[*d + DELTA_OFFSET];
-            int32_t t = square + step;
-            // A man on the first square near the king does not block it; only men before it do.
-            // The board test comes first so that an edge cell never indexes the table.
-            for (;;) {
-                if (square_on_board(t) && square_distance[king - t + DELTA_OFFSET] <= 2) {
-                    return true;
-                }
-                if (b->cell[t] != PIECE_EMPTY) {
-                    break;
-                }
-                t += step;
-            }
-        }
-        return false;
+} // namespace
+
+void attack_find_checkers(check_record *record, const board *b) {
+    if (b->side_to_move == COLOUR_WHITE) {
+        find_checkers<COLOUR_WHITE>(record, b);
+    } else {
+        find_checkers<COLOUR_BLACK>(record, b);
     }
-    for (const int32_t *d = deltas; *d != 0; ++d) {
-        if (square_on_board(square + *d)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool attack_checkers_valid(const check_record *record) {

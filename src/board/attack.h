@@ -75,7 +75,38 @@ bool attack_square_attacked(const board *b, square_id square, int32_t colour);
 // no line or knight jump.
 bool attack_path_clear(const board *b, square_id from, square_id to);
 void attack_find_checkers(check_record *record, const board *b);
-bool attack_hits_king_zone(const board *b, piece_code piece, square_id square, square_id king);
+
+// Whether the piece on the square attacks the zone around the king. Inline: the king-safety
+// term asks it for every enemy piece of every evaluation.
+inline bool attack_hits_king_zone(const board *b, piece_code piece, square_id square,
+                                  square_id king) {
+    const int32_t zone = zone_piece_index[piece];
+    const int32_t *deltas = zone_deltas[zone][king - square + DELTA_OFFSET];
+    if (piece & PIECE_FLAG_SLIDER) {
+        for (const int32_t *d = deltas; *d != 0; ++d) {
+            const int32_t step = line_step[*d + DELTA_OFFSET];
+            int32_t t = square + step;
+            // A man on the first square near the king does not block it; only men before it do.
+            // The board test comes first so that an edge cell never indexes the table.
+            for (;;) {
+                if (square_on_board(t) && square_distance[king - t + DELTA_OFFSET] <= 2) {
+                    return true;
+                }
+                if (b->cell[t] != PIECE_EMPTY) {
+                    break;
+                }
+                t += step;
+            }
+        }
+        return false;
+    }
+    for (const int32_t *d = deltas; *d != 0; ++d) {
+        if (square_on_board(square + *d)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The pin walk that legality, gives-check and the generators share: when the man on the square
 // stands alone between the king of the colour and a slider of the other colour moving along

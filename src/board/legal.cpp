@@ -80,43 +80,21 @@ bool legal_pseudo_quiet(move_code move, const board *b) {
     return attack_man_reaches(b, code, from, to);
 }
 
-bool legal_keeps_king_safe(move_code move, board *b) {
+bool legal_safe_after_making(move_code move, board *b) {
     const int32_t side = b->side_to_move;
-    const square_id from = move_from(move);
-    const square_id to = move_to(move);
-    if (move_kind(move) == MOVE_KIND_EN_PASSANT) {
-        // Two squares of one rank empty at once: only the position after the move tells.
-        undo_record undo;
-        makemove_apply(b, move, &undo);
-        const bool safe = !attack_square_attacked(b, b->piece_list[side][0], side ^ 1);
-        makemove_revert(b, move, &undo);
-        return safe;
-    }
-    if (b->cell[from] & PIECE_FLAG_KING) {
-        return !attack_square_attacked(b, to, side ^ 1);
-    }
-    // A pinned man stays on the ray from its king, between the king and the pinner.
-    const int32_t e = attack_pin_step(b, from, side);
-    return e == 0 || line_step[b->piece_list[side][0] - to + DELTA_OFFSET] == e;
+    undo_record undo;
+    makemove_apply(b, move, &undo);
+    const bool safe = !attack_square_attacked(b, b->piece_list[side][0], side ^ 1);
+    makemove_revert(b, move, &undo);
+    return safe;
 }
 
-bool legal_gives_check(move_code move, board *b) {
+bool legal_checks_after_making(move_code move, board *b) {
     const int32_t side = b->side_to_move;
     const square_id king = b->piece_list[side ^ 1][0];
-    if (move_kind(move) != MOVE_KIND_NORMAL) {
-        undo_record undo;
-        makemove_apply(b, move, &undo);
-        const bool check = attack_square_attacked(b, king, side);
-        makemove_revert(b, move, &undo);
-        return check;
-    }
-    const square_id from = move_from(move);
-    const square_id to = move_to(move);
-    // Direct: the man reaches the king from its new square; the walk still sees it on from.
-    if (attack_man_reaches(b, b->cell[from], to, king)) {
-        return true;
-    }
-    // Discovered: the man shields the king from a slider of ours and leaves the line.
-    const int32_t e = attack_pin_step(b, from, side ^ 1);
-    return e != 0 && line_step[king - to + DELTA_OFFSET] != e;
+    undo_record undo;
+    makemove_apply(b, move, &undo);
+    const bool check = attack_square_attacked(b, king, side);
+    makemove_revert(b, move, &undo);
+    return check;
 }

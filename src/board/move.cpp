@@ -6,32 +6,8 @@ bool move_valid(int32_t m) {
     return m >= 0 && m <= 65535 && m != MOVE_NONE && m != MOVE_NULL;
 }
 
-piece_code move_promotion_piece(move_code m) {
-    const int32_t colour_flag = square_rank(move_to(m)) == 11 ? PIECE_FLAG_WHITE : PIECE_FLAG_BLACK;
-    return promotion_flags[(m >> 12) & 3] | colour_flag;
-}
-
 int32_t move_order_key(move_code m) {
     return ((m & 0xFFF) << 2) | ((m >> 12) & 3);
-}
-
-bool move_captures(move_code m, const board *b) {
-    return move_kind(m) == MOVE_KIND_EN_PASSANT || b->cell[move_to(m)] != PIECE_EMPTY;
-}
-
-bool move_underpromotes(move_code m) {
-    return move_kind(m) == MOVE_KIND_PROMOTION && ((m >> 12) & 3) != 3;
-}
-
-bool move_tactical(move_code m, const board *b) {
-    return (m & MOVE_FLAG_PROMOTION) != 0 || b->cell[move_to(m)] != PIECE_EMPTY;
-}
-
-piece_code move_captured_piece(move_code m, const board *b) {
-    if (move_kind(m) == MOVE_KIND_EN_PASSANT) {
-        return b->cell[move_from(m)] ^ 15;
-    }
-    return b->cell[move_to(m)];
 }
 
 bool move_write_text(move_code m, char *buffer, int32_t size) {

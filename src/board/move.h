@@ -66,12 +66,28 @@ inline void movelist_add(move_list *list, move_code m) {
 }
 
 bool move_valid(int32_t m);
-piece_code move_promotion_piece(move_code m);
 int32_t move_order_key(move_code m);
-bool move_captures(move_code m, const board *b);
-bool move_underpromotes(move_code m);
-bool move_tactical(move_code m, const board *b);
-piece_code move_captured_piece(move_code m, const board *b);
+
+// The small questions the pickers and the search ask of every move, inline.
+inline piece_code move_promotion_piece(move_code m) {
+    const int32_t colour_flag = square_rank(move_to(m)) == 11 ? PIECE_FLAG_WHITE : PIECE_FLAG_BLACK;
+    return promotion_flags[(m >> 12) & 3] | colour_flag;
+}
+inline bool move_captures(move_code m, const board *b) {
+    return move_kind(m) == MOVE_KIND_EN_PASSANT || b->cell[move_to(m)] != PIECE_EMPTY;
+}
+inline bool move_underpromotes(move_code m) {
+    return move_kind(m) == MOVE_KIND_PROMOTION && ((m >> 12) & 3) != 3;
+}
+inline bool move_tactical(move_code m, const board *b) {
+    return (m & MOVE_FLAG_PROMOTION) != 0 || b->cell[move_to(m)] != PIECE_EMPTY;
+}
+inline piece_code move_captured_piece(move_code m, const board *b) {
+    if (move_kind(m) == MOVE_KIND_EN_PASSANT) {
+        return b->cell[move_from(m)] ^ 15;
+    }
+    return b->cell[move_to(m)];
+}
 
 // False and nothing written when size is below 6.
 bool move_write_text(move_code m, char *buffer, int32_t size);

@@ -1,5 +1,8 @@
 #include "board/movegen.h"
 
+#include <iterator>
+#include <utility>
+
 #include "board/attack.h"
 #include "board/geometry.h"
 
@@ -19,59 +22,135 @@ constexpr int32_t CASTLE_WHITE_LONG = castle_code(SQUARE_E1, SQUARE_C1);
 constexpr int32_t CASTLE_BLACK_SHORT = castle_code(SQUARE_E8, SQUARE_G8);
 constexpr int32_t CASTLE_BLACK_LONG = castle_code(SQUARE_E8, SQUARE_C8);
 
-// The colour flag of the side not to move: a cell holding it is a man that may be taken.
-inline int32_t enemy_flag_of(const board *b) {
-    return 2 - b->side_to_move;
-}
-
 // What one pass of the generation loop appends.
 enum class move_selection { all, captures, quiets };
+
+// The list's bounded append with the count held in a local: a store through list->count could
+// alias the board's cells for the compiler, which would then reload them after every append.
+struct move_sink {
+    move_code *moves;
+    int32_t count;
+
+    void add(int32_t move) {
+        if (count < MOVE_LIST_MAX) {
+            moves[count++] = static_cast<move_code>(move);
+        }
+    }
+};
+
+void sink_add_promotions(move_sink *sink, int32_t move) {
+    sink->add(move | MOVE_PROMOTE_QUEEN);
+    sink->add(move | MOVE_PROMOTE_KNIGHT);
+    sink->add(move | MOVE_PROMOTE_ROOK);
+    sink->add(move | MOVE_PROMOTE_BISHOP);
+}
+
+void sink_add_pawn_move(move_sink *sink, int32_t from, int32_t to) {
+    if (promotion_rank_flag[to]) {
+        sink_add_promotions(sink, move_make(from, to));
+    } else {
+        sink->add(move_make(from, to));
+    }
+}
+
+// What one man of the piece list appends, its steps written out by the compiler from the
+// man's step list, in that list's order (forced inline: the generator is one flat loop).
+template <move_selection selection> struct man_moves {
+    static constexpr bool captures = selection != move_selection::quiets;
+    static constexpr bool quiets = selection != move_selection::captures;
+
+    move_sink *sink;
+    const int32_t *cell;
+    int32_t enemy;
+    int32_t from;
+    int32_t base;
+
+    [[gnu::always_inline]] void jump(int32_t step) const {
+        const int32_t t = from + step;
+        if ((quiets && cell[t] == PIECE_EMPTY) || (captures && (cell[t] & enemy))) {
+            sink->add(base | square_index64[t]);
+        }
+    }
+
+    [[gnu::always_inline]] void ray(int32_t step) const {
+        if constexpr (quiets) {
+            int32_t t = from + step;
+            for (; cell[t] == PIECE_EMPTY; t += step) {
+                sink->add(base | square_index64[t]);
+            }
+            if (captures && (cell[t] & enemy)) {
+                sink->add(base | square_index64[t]);
+            }
+        } else {
+            // Only the cell that ends the walk counts: walked by pointer, one add a cell.
+            const int32_t *c = cell + from + step;
+            while (*c == PIECE_EMPTY) {
+                c += step;
+            }
+            if (*c & enemy) {
+                sink->add(base | square_index64[c - cell]);
+            }
+        }
+    }
+
+    // steps is one of the step lists of geometry.h; its terminator is left out.
+    template <const auto &steps> [[gnu::always_inline]] void jumps() const {
+        [this]<size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
+            (jump(steps[i]), ...);
+        }
+        (std::make_index_sequence<std::size(steps) - 1>{});
+    }
+
+    template <const auto &steps> [[gnu::always_inline]] void rays() const {
+        [this]<size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
+            (ray(steps[i]), ...);
+        }
+        (std::make_index_sequence<std::size(steps) - 1>{});
+    }
+};
 
 // The one generation loop: the men in piece-list order, each direction in step-list order, then
 // the pawns in pawn-list order. Each selection keeps exactly its own moves of the full pass, in
 // the full pass's order.
-template <move_selection selection> void add_moves(move_list *list, const board *b) {
+// The side to move is a constant of each copy, so its pawn push and enemy flag are too.
+template <move_selection selection, int32_t side>
+void add_moves_of(move_list *list, const board *b) {
     constexpr bool captures = selection != move_selection::quiets;
     constexpr bool quiets = selection != move_selection::captures;
-    const int32_t side = b->side_to_move;
-    const int32_t enemy = enemy_flag_of(b);
+    constexpr int32_t enemy = 2 - side; // the colour flag of the men that may be taken
     const int32_t *cell = b->cell;
+    move_sink sink{list->moves, list->count};
     for (const int32_t *p = b->piece_list[side]; *p != 0; ++p) {
         const int32_t from = *p;
-        const int32_t code = cell[from];
-        const int32_t base = square_index64[from] << 6;
-        const int32_t *steps = piece_steps[code];
-        if (code & PIECE_FLAG_SLIDER) {
-            for (; *steps != 0; ++steps) {
-                const int32_t step = *steps;
-                int32_t t = from + step;
-                for (; cell[t] == PIECE_EMPTY; t += step) {
-                    if constexpr (quiets) {
-                        movegen_append(list, base | square_index64[t]);
-                    }
-                }
-                if (captures && (cell[t] & enemy)) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-            }
-        } else {
-            for (; *steps != 0; ++steps) {
-                const int32_t t = from + *steps;
-                if ((quiets && cell[t] == PIECE_EMPTY) || (captures && (cell[t] & enemy))) {
-                    movegen_append(list, base | square_index64[t]);
-                }
-            }
+        const man_moves<selection> man{&sink, cell, enemy, from, square_index64[from] << 6};
+        // The code without its colour flags: the kind's own flag, or both slider flags.
+        switch (cell[from] & ~(PIECE_FLAG_WHITE | PIECE_FLAG_BLACK)) {
+        case PIECE_FLAG_KING:
+            man.template jumps<king_steps>();
+            break;
+        case PIECE_FLAG_SLIDER:
+            man.template rays<queen_steps>();
+            break;
+        case PIECE_FLAG_ROOK:
+            man.template rays<rook_steps>();
+            break;
+        case PIECE_FLAG_BISHOP:
+            man.template rays<bishop_steps>();
+            break;
+        default: // the knight
+            man.template jumps<knight_steps>();
+            break;
         }
     }
-    const int32_t push = pawn_push_step[side];
+    constexpr int32_t push = pawn_push_step[side];
     for (const int32_t *p = b->pawn_list[side]; *p != 0; ++p) {
         const int32_t from = *p;
         if constexpr (captures) {
             if (cell[from + push - 1] & enemy) {
-                movegen_add_pawn_move(list, from, from + push - 1);
+                sink_add_pawn_move(&sink, from, from + push - 1);
             }
             if (cell[from + push + 1] & enemy) {
-                movegen_add_pawn_move(list, from, from + push + 1);
+                sink_add_pawn_move(&sink, from, from + push + 1);
             }
         }
         const int32_t ahead = from + push;
@@ -81,32 +160,38 @@ template <move_selection selection> void add_moves(move_list *list, const board 
         // A push onto the last rank promotes and counts among the captures.
         if (promotion_rank_flag[ahead]) {
             if constexpr (captures) {
-                movegen_add_promotions(list, move_make(from, ahead));
+                sink_add_promotions(&sink, move_make(from, ahead));
             }
         } else if constexpr (quiets) {
-            movegen_append(list, move_make(from, ahead));
+            sink.add(move_make(from, ahead));
             if (square_relative_rank(from, side) == RANK_2 && cell[ahead + push] == PIECE_EMPTY) {
-                movegen_append(list, move_make(from, ahead + push));
+                sink.add(move_make(from, ahead + push));
             }
         }
+    }
+    list->count = sink.count;
+}
+
+template <move_selection selection> void add_moves(move_list *list, const board *b) {
+    if (b->side_to_move == COLOUR_WHITE) {
+        add_moves_of<selection, COLOUR_WHITE>(list, b);
+    } else {
+        add_moves_of<selection, COLOUR_BLACK>(list, b);
     }
 }
 
 } // namespace
 
 void movegen_add_promotions(move_list *list, int32_t move) {
-    movegen_append(list, move | MOVE_PROMOTE_QUEEN);
-    movegen_append(list, move | MOVE_PROMOTE_KNIGHT);
-    movegen_append(list, move | MOVE_PROMOTE_ROOK);
-    movegen_append(list, move | MOVE_PROMOTE_BISHOP);
+    move_sink sink{list->moves, list->count};
+    sink_add_promotions(&sink, move);
+    list->count = sink.count;
 }
 
 void movegen_add_pawn_move(move_list *list, int32_t from, int32_t to) {
-    if (promotion_rank_flag[to]) {
-        movegen_add_promotions(list, move_make(from, to));
-    } else {
-        movegen_append(list, move_make(from, to));
-    }
+    move_sink sink{list->moves, list->count};
+    sink_add_pawn_move(&sink, from, to);
+    list->count = sink.count;
 }
 
 void movegen_add_all(move_list *list, const board *b) {

@@ -37,20 +37,33 @@ void see_add_xray(see_list lists[2], const board *b, int32_t from, int32_t step)
 
 } // namespace
 
-void see_collect_attackers(see_list *list, const board *b, int32_t square, int32_t colour) {
+namespace {
+
+// The colour as a constant, so that its pawns' squares are fixed offsets.
+template <int32_t colour> void collect_attackers(see_list *list, const board *b, int32_t square) {
     const int32_t *cell = b->cell;
     for (const int32_t *p = b->piece_list[colour]; *p != 0; ++p) {
         if (attack_man_reaches(b, cell[*p], *p, square)) {
             see_insert(list, b, *p);
         }
     }
-    const int32_t push = pawn_push_step[colour];
-    const int32_t pawn = pawn_code_of_colour[colour];
+    constexpr int32_t push = pawn_push_step[colour];
+    constexpr int32_t pawn = pawn_code_of_colour[colour];
     if (cell[square - push + 1] == pawn) {
         see_insert(list, b, square - push + 1);
     }
     if (cell[square - push - 1] == pawn) {
         see_insert(list, b, square - push - 1);
+    }
+}
+
+} // namespace
+
+void see_collect_attackers(see_list *list, const board *b, int32_t square, int32_t colour) {
+    if (colour == COLOUR_WHITE) {
+        collect_attackers<COLOUR_WHITE>(list, b, square);
+    } else {
+        collect_attackers<COLOUR_BLACK>(list, b, square);
     }
 }
 
@@ -78,7 +91,14 @@ int32_t see_exchange(see_list lists[2], const board *b, int32_t colour, int32_t 
     return gain - reply > 0 ? gain - reply : 0;
 }
 
-int32_t see_of_move(move_code move, const board *b) {
+namespace {
+
+// The exchange value of the move, or with a threshold only whether it lies below it. The
+// question is often settled before the mover's own attackers are collected: off the last
+// ranks, the opponent's cheapest recapture bounds the value from above (see below), and a
+// bound under the threshold answers it. The answer returned then is that bound.
+template <bool bounded>
+int32_t exchange_of_move(move_code move, const board *b, int32_t threshold) {
     const square_id from = move_from(move);
     const square_id to = move_to(move);
     const int32_t kind = move_kind(move);
@@ -113,6 +133,19 @@ int32_t see_of_move(move_code move, const board *b) {
     if (lists[opponent].count == 0) {
         return gain;
     }
+    if constexpr (bounded) {
+        // The opponent takes first with its cheapest man, worth v; whatever follows wins the
+        // mover back at most v (no capture on this square promotes), so the value is at most
+        // gain - value + v.
+        if (!promotion_rank_flag[to]) {
+            const see_list *theirs = &lists[opponent];
+            const int32_t bound =
+                gain - value + piece_value[b->cell[theirs->squares[theirs->count - 1]]];
+            if (bound < threshold) {
+                return bound;
+            }
+        }
+    }
     see_list *own = &lists[colour];
     see_collect_attackers(own, b, to, colour);
     for (int32_t i = 0; i < own->count; ++i) {
@@ -125,6 +158,16 @@ int32_t see_of_move(move_code move, const board *b) {
         }
     }
     return gain - see_exchange(lists, b, opponent, to, value);
+}
+
+} // namespace
+
+int32_t see_of_move(move_code move, const board *b) {
+    return exchange_of_move<false>(move, b, 0);
+}
+
+bool see_move_below(move_code move, const board *b, int32_t threshold) {
+    return exchange_of_move<true>(move, b, threshold) < threshold;
 }
 
 int32_t see_of_square(const board *b, int32_t square, int32_t colour) {

@@ -14,6 +14,8 @@ struct see_list {
 };
 
 int32_t see_of_move(move_code move, const board *b);
+// Exactly see_of_move(move, b) < threshold, often without the whole exchange.
+bool see_move_below(move_code move, const board *b, int32_t threshold);
 int32_t see_of_square(const board *b, int32_t square, int32_t colour);
 void see_collect_attackers(see_list *list, const board *b, int32_t square, int32_t colour);
 int32_t see_exchange(see_list lists[2], const board *b, int32_t colour, int32_t square,

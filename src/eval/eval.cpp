@@ -33,7 +33,7 @@ bool has_bishop_on_colour_of(const board *b, int32_t colour, int32_t target) {
 }
 
 // Draw hints for the colour: each that holds overwrites its scale, in flag order.
-void apply_draw_hints(const board *b, const material_entry *m, const pawn_entry *pe, int32_t colour,
+[[gnu::noinline]] void apply_draw_hints(const board *b, const material_entry *m, const pawn_entry *pe, int32_t colour,
                       int32_t *scale) {
     const int32_t enemy = colour ^ 1;
     const int32_t flags = m->side_flags[colour];
@@ -72,70 +72,77 @@ void eval_patterns(const board *b, int32_t *opening, int32_t *endgame) {
     const int32_t *cell = b->cell;
     int32_t both = 0;
     int32_t open = 0;
-    // A bishop trapped by a pawn costs once per corner, however it got trapped.
-    if ((cell[SQUARE_A7] == PIECE_WHITE_BISHOP && cell[SQUARE_B6] == PIECE_BLACK_PAWN) ||
-        (cell[SQUARE_B8] == PIECE_WHITE_BISHOP && cell[SQUARE_C7] == PIECE_BLACK_PAWN)) {
-        both -= 100;
+    // Each pattern needs a bishop of its colour, or the king on its wing: tested first, so that
+    // a position without them looks at none of the squares.
+    if (b->kind_count[KIND_WHITE_BISHOP] != 0) {
+        // A bishop trapped by a pawn costs once per corner, however it got trapped.
+        if ((cell[SQUARE_A7] == PIECE_WHITE_BISHOP && cell[SQUARE_B6] == PIECE_BLACK_PAWN) ||
+            (cell[SQUARE_B8] == PIECE_WHITE_BISHOP && cell[SQUARE_C7] == PIECE_BLACK_PAWN)) {
+            both -= 100;
+        }
+        if ((cell[SQUARE_H7] == PIECE_WHITE_BISHOP && cell[SQUARE_G6] == PIECE_BLACK_PAWN) ||
+            (cell[SQUARE_G8] == PIECE_WHITE_BISHOP && cell[SQUARE_F7] == PIECE_BLACK_PAWN)) {
+            both -= 100;
+        }
+        if (cell[SQUARE_A6] == PIECE_WHITE_BISHOP && cell[SQUARE_B5] == PIECE_BLACK_PAWN) {
+            both -= 50;
+        }
+        if (cell[SQUARE_H6] == PIECE_WHITE_BISHOP && cell[SQUARE_G5] == PIECE_BLACK_PAWN) {
+            both -= 50;
+        }
+        if (cell[SQUARE_D2] == PIECE_WHITE_PAWN && cell[SQUARE_D3] != 0 &&
+            cell[SQUARE_C1] == PIECE_WHITE_BISHOP) {
+            open -= 50;
+        }
+        if (cell[SQUARE_E2] == PIECE_WHITE_PAWN && cell[SQUARE_E3] != 0 &&
+            cell[SQUARE_F1] == PIECE_WHITE_BISHOP) {
+            open -= 50;
+        }
     }
-    if ((cell[SQUARE_H7] == PIECE_WHITE_BISHOP && cell[SQUARE_G6] == PIECE_BLACK_PAWN) ||
-        (cell[SQUARE_G8] == PIECE_WHITE_BISHOP && cell[SQUARE_F7] == PIECE_BLACK_PAWN)) {
-        both -= 100;
-    }
-    if ((cell[SQUARE_A2] == PIECE_BLACK_BISHOP && cell[SQUARE_B3] == PIECE_WHITE_PAWN) ||
-        (cell[SQUARE_B1] == PIECE_BLACK_BISHOP && cell[SQUARE_C2] == PIECE_WHITE_PAWN)) {
-        both += 100;
-    }
-    if ((cell[SQUARE_H2] == PIECE_BLACK_BISHOP && cell[SQUARE_G3] == PIECE_WHITE_PAWN) ||
-        (cell[SQUARE_G1] == PIECE_BLACK_BISHOP && cell[SQUARE_F2] == PIECE_WHITE_PAWN)) {
-        both += 100;
+    if (b->kind_count[KIND_BLACK_BISHOP] != 0) {
+        if ((cell[SQUARE_A2] == PIECE_BLACK_BISHOP && cell[SQUARE_B3] == PIECE_WHITE_PAWN) ||
+            (cell[SQUARE_B1] == PIECE_BLACK_BISHOP && cell[SQUARE_C2] == PIECE_WHITE_PAWN)) {
+            both += 100;
+        }
+        if ((cell[SQUARE_H2] == PIECE_BLACK_BISHOP && cell[SQUARE_G3] == PIECE_WHITE_PAWN) ||
+            (cell[SQUARE_G1] == PIECE_BLACK_BISHOP && cell[SQUARE_F2] == PIECE_WHITE_PAWN)) {
+            both += 100;
+        }
+        if (cell[SQUARE_A3] == PIECE_BLACK_BISHOP && cell[SQUARE_B4] == PIECE_WHITE_PAWN) {
+            both += 50;
+        }
+        if (cell[SQUARE_H3] == PIECE_BLACK_BISHOP && cell[SQUARE_G4] == PIECE_WHITE_PAWN) {
+            both += 50;
+        }
+        if (cell[SQUARE_D7] == PIECE_BLACK_PAWN && cell[SQUARE_D6] != 0 &&
+            cell[SQUARE_C8] == PIECE_BLACK_BISHOP) {
+            open += 50;
+        }
+        if (cell[SQUARE_E7] == PIECE_BLACK_PAWN && cell[SQUARE_E6] != 0 &&
+            cell[SQUARE_F8] == PIECE_BLACK_BISHOP) {
+            open += 50;
+        }
     }
 
-    if (cell[SQUARE_A6] == PIECE_WHITE_BISHOP && cell[SQUARE_B5] == PIECE_BLACK_PAWN) {
-        both -= 50;
-    }
-    if (cell[SQUARE_H6] == PIECE_WHITE_BISHOP && cell[SQUARE_G5] == PIECE_BLACK_PAWN) {
-        both -= 50;
-    }
-    if (cell[SQUARE_A3] == PIECE_BLACK_BISHOP && cell[SQUARE_B4] == PIECE_WHITE_PAWN) {
-        both += 50;
-    }
-    if (cell[SQUARE_H3] == PIECE_BLACK_BISHOP && cell[SQUARE_G4] == PIECE_WHITE_PAWN) {
-        both += 50;
-    }
-
-    if (cell[SQUARE_D2] == PIECE_WHITE_PAWN && cell[SQUARE_D3] != 0 &&
-        cell[SQUARE_C1] == PIECE_WHITE_BISHOP) {
-        open -= 50;
-    }
-    if (cell[SQUARE_E2] == PIECE_WHITE_PAWN && cell[SQUARE_E3] != 0 &&
-        cell[SQUARE_F1] == PIECE_WHITE_BISHOP) {
-        open -= 50;
-    }
-    if (cell[SQUARE_D7] == PIECE_BLACK_PAWN && cell[SQUARE_D6] != 0 &&
-        cell[SQUARE_C8] == PIECE_BLACK_BISHOP) {
-        open += 50;
-    }
-    if (cell[SQUARE_E7] == PIECE_BLACK_PAWN && cell[SQUARE_E6] != 0 &&
-        cell[SQUARE_F8] == PIECE_BLACK_BISHOP) {
-        open += 50;
-    }
-
-    if ((cell[SQUARE_C1] == PIECE_WHITE_KING || cell[SQUARE_B1] == PIECE_WHITE_KING) &&
+    // A rook shut in by its own king; each side has one king, so its square tells.
+    const square_id white_king = b->piece_list[COLOUR_WHITE][0];
+    const square_id black_king = b->piece_list[COLOUR_BLACK][0];
+    if ((white_king == SQUARE_C1 || white_king == SQUARE_B1) &&
         (cell[SQUARE_A1] == PIECE_WHITE_ROOK || cell[SQUARE_A2] == PIECE_WHITE_ROOK ||
          cell[SQUARE_B1] == PIECE_WHITE_ROOK)) {
         open -= 50;
     }
-    if ((cell[SQUARE_F1] == PIECE_WHITE_KING || cell[SQUARE_G1] == PIECE_WHITE_KING) &&
+    if ((white_king == SQUARE_F1 || white_king == SQUARE_G1) &&
         (cell[SQUARE_H1] == PIECE_WHITE_ROOK || cell[SQUARE_H2] == PIECE_WHITE_ROOK ||
          cell[SQUARE_G1] == PIECE_WHITE_ROOK)) {
         open -= 50;
     }
-    if ((cell[SQUARE_C8] == PIECE_BLACK_KING || cell[SQUARE_B8] == PIECE_BLACK_KING) &&
+    if ((black_king == SQUARE_C8 || black_king == SQUARE_B8) &&
         (cell[SQUARE_A8] == PIECE_BLACK_ROOK || cell[SQUARE_A7] == PIECE_BLACK_ROOK ||
          cell[SQUARE_B8] == PIECE_BLACK_ROOK)) {
         open += 50;
     }
-    if ((cell[SQUARE_F8] == PIECE_BLACK_KING || cell[SQUARE_G8] == PIECE_BLACK_KING) &&
+    if ((black_king == SQUARE_F8 || black_king == SQUARE_G8) &&
         (cell[SQUARE_H8] == PIECE_BLACK_ROOK || cell[SQUARE_H7] == PIECE_BLACK_ROOK ||
          cell[SQUARE_G8] == PIECE_BLACK_ROOK)) {
         open += 50;
@@ -168,8 +175,13 @@ void eval_draw_scales(const board *b, const material_entry *material, const pawn
                       int32_t scale[2]) {
     scale[0] = material->scale[0];
     scale[1] = material->scale[1];
-    apply_draw_hints(b, material, pawns, 0, &scale[0]);
-    apply_draw_hints(b, material, pawns, 1, &scale[1]);
+    // Most material has no draw hint at all: no call for it.
+    if ((material->side_flags[0] & 7) != 0) {
+        apply_draw_hints(b, material, pawns, 0, &scale[0]);
+    }
+    if ((material->side_flags[1] & 7) != 0) {
+        apply_draw_hints(b, material, pawns, 1, &scale[1]);
+    }
     // Most positions are no small ending at all: no call for them.
     if (material->endgame_kind != ENDGAME_NONE &&
         endgame_draw_rule_holds(b, material->endgame_kind)) {

@@ -65,7 +65,7 @@ void eval_passed_pawns(const board *b, const pawn_entry *pawns, int32_t opening[
             } else if (b->cell[stop] == PIECE_EMPTY) {
                 // Coded as a plain push even onto the last rank: the question is only whether
                 // the stop square can be held.
-                if (see_of_move(move_make(sq, stop), b) >= 0) {
+                if (!see_move_below(move_make(sq, stop), b, 0)) {
                     base = 180;
                 }
             }

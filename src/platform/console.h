@@ -23,6 +23,10 @@ void platform_free(void *block);
 void *my_malloc(size_t size);
 // Null when the memory cannot be had, for a caller that can make do with less.
 void *platform_try_malloc(size_t size);
+// A hint that a large block, not yet touched, is read at random places: where the system
+// offers it, the block is backed by large pages, which spares the address translation misses
+// of a table lookup. Nothing happens where it does not; the contents are not changed.
+void platform_advise_random_access(void *block, size_t size);
 
 // True when input waits on standard input; never blocks.
 bool input_available();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/select.h>
 
 void platform_unbuffer_stdio() {
@@ -50,4 +51,20 @@ void output_lock_acquire() {
 
 void output_lock_release() {
     pthread_mutex_unlock(&output_mutex);
+}
+
+void platform_advise_random_access(void *block, size_t size) {
+#ifdef MADV_HUGEPAGE
+    // Only whole large pages inside the block can be advised; a refusal changes nothing.
+    constexpr uintptr_t LARGE_PAGE = uintptr_t{2} << 20;
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(block) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(LARGE_PAGE - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#else
+    (void)block;
+    (void)size;
+#endif
 }

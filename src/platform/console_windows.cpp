@@ -81,3 +81,6 @@ bool input_available() {
     // A lone event, such as the key release after a line was read, is no waiting command.
     return events > 1;
 }
+
+// Large pages need a privilege that a controller's child process does not hold: no hint.
+void platform_advise_random_access(void *, size_t) {}

@@ -10,10 +10,6 @@ uint16_t history_tries[thread_cap][HISTORY_SIZE];
 
 namespace {
 
-constexpr int32_t ORDINAL_KING = 5;
-constexpr int32_t VICTIM_WEIGHT = 6;            // any victim outranks every cheaper attacker
-constexpr int32_t EN_PASSANT_CAPTURE_VALUE = 5; // pawn takes pawn
-
 inline uint16_t halved(uint16_t x) {
     return static_cast<uint16_t>((x + 1) / 2);
 }
@@ -48,26 +44,6 @@ void history_count(move_code move, const board *b, int32_t thread, bool hit) {
 
 } // namespace
 
-bool order_move_is_quiet(move_code move, const board *b) {
-    return !move_tactical(move, b);
-}
-
-int32_t order_history_index(move_code move, const board *b) {
-    return piece_kind_index[b->cell[move_from(move)]] * 64 + (move & 63);
-}
-
-int32_t order_capture_value(move_code move, const board *b) {
-    if (move_kind(move) == MOVE_KIND_EN_PASSANT) {
-        return EN_PASSANT_CAPTURE_VALUE;
-    }
-    const piece_code victim = b->cell[move_to(move)];
-    if (victim != PIECE_EMPTY) {
-        return VICTIM_WEIGHT * piece_ordinal[victim] - piece_ordinal[b->cell[move_from(move)]] +
-               ORDINAL_KING;
-    }
-    return piece_ordinal[move_promotion_piece(move)] - ORDINAL_KING;
-}
-
 bool order_tactical_is_bad(move_code move, const board *b) {
     if (move_kind(move) == MOVE_KIND_EN_PASSANT) {
         return false;
@@ -75,7 +51,7 @@ bool order_tactical_is_bad(move_code move, const board *b) {
     if (move_underpromotes(move)) {
         return true;
     }
-    return needs_exchange_test(move, b) && see_of_move(move, b) < 0;
+    return needs_exchange_test(move, b) && see_move_below(move, b, 0);
 }
 
 int32_t order_move_score(move_code move, const board *b, int32_t height, move_code hash_move,
@@ -154,9 +130,4 @@ void history_reset_move(move_code move, const board *b, int32_t thread) {
     const int32_t index = order_history_index(move, b);
     history_hits[thread][index] = 1;
     history_tries[thread][index] = 1;
-}
-
-int32_t history_ratio_of(move_code move, const board *b, int32_t thread) {
-    const int32_t index = order_history_index(move, b);
-    return history_hits[thread][index] * HISTORY_RATIO_SCALE / history_tries[thread][index];
 }

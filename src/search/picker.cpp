@@ -127,7 +127,7 @@ bool passes_filter(move_picker *picker, move_code move, int32_t thread) {
     case STAGE_QS_CAPTURES:
         return !order_tactical_is_bad(move, b) && legal_keeps_king_safe(move, b);
     case STAGE_QS_CHECKS:
-        return see_of_move(move, b) >= 0 && legal_keeps_king_safe(move, b);
+        return !see_move_below(move, b, 0) && legal_keeps_king_safe(move, b);
     default: // bad captures, quiescence evasions
         return legal_keeps_king_safe(move, b);
     }

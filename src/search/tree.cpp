@@ -94,7 +94,7 @@ int32_t tree_next_depth(int32_t depth, move_code move, board *b, bool single_rep
         if (is_pv) {
             return depth;
         }
-        return see_of_move(move, b) < -100 ? depth - 1 : depth;
+        return see_move_below(move, b, -100) ? depth - 1 : depth;
     }
     if (!is_pv) {
         return depth - 1;
@@ -102,7 +102,7 @@ int32_t tree_next_depth(int32_t depth, move_code move, board *b, bool single_rep
     if (tree_is_passed_push(move, b)) {
         return depth;
     }
-    if (victim != PIECE_EMPTY && !capture_extended && see_of_move(move, b) >= -100) {
+    if (victim != PIECE_EMPTY && !capture_extended && !see_move_below(move, b, -100)) {
         *child_flag = true;
         return depth;
     }
@@ -189,6 +189,7 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
         return tree_quiesce(b, alpha, beta, 0, height, line, thread);
     }
 
+    ttable_prefetch(&shared_ttable, b->position_key);
     tree_count_node(height, line, thread);
     if (board_draw_by_rule(b) || endgame_known_draw(b, thread)) {
         return 0;

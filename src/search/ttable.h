@@ -28,13 +28,23 @@ constexpr int32_t TTABLE_HASH_MIN_MB = 4;
 constexpr int32_t TTABLE_HASH_MAX_MB = 1024;
 constexpr int32_t TTABLE_HASH_DEFAULT_MB = 16; // what "Hash" 0 to 3 gives
 
+// Entries per block of the written-blocks map: one cache line of four entries.
+constexpr uint32_t TTABLE_BLOCK_ENTRIES = 4;
+
 struct ttable {
-    ttable_entry *entries; // entry_count long; null before the first creation
-    uint32_t entry_count;  // 2^k + 3: the last cluster starts at 2^k - 1
-    uint32_t cluster_mask; // 2^k - 1
-    int32_t generation;    // 0 to 15
+    ttable_entry *entries;                      // entry_count long; null before the first creation
+    uint32_t entry_count;                       // 2^k + 3: the last cluster starts at 2^k - 1
+    uint32_t cluster_mask;                      // 2^k - 1
+    int32_t generation;                         // 0 to 15
     int32_t generation_age[TTABLE_GENERATIONS]; // searches since generation g was current
-    std::atomic<uint32_t> fresh_count; // entries made current this search: "hashfull"
+    std::atomic<uint32_t> fresh_count;          // entries made current this search: "hashfull"
+    // One bit per block of TTABLE_BLOCK_ENTRIES entries that a store has written since the last
+    // clear. A block no store has written is still as the last clear left it, so clearing again
+    // skips it; "ucinewgame" then costs what the searches since touched, not the whole table.
+    // Set by relaxed fetch_or from any search thread; read and reset by the clear alone, which
+    // runs while no search does.
+    std::atomic<uint32_t> *written_blocks; // written_word_count words; null with entries
+    uint32_t written_word_count;
 };
 
 extern ttable shared_ttable;
@@ -47,6 +57,8 @@ void ttable_init(ttable *table);
 // cannot be had, the largest smaller power of two that can is used instead.
 void ttable_create(ttable *table);
 void ttable_destroy(ttable *table);
+// Entries are cleared through the written-blocks map: an entry changed by anything but
+// ttable_store (a test writing its words) is not cleared.
 void ttable_clear(ttable *table);
 void ttable_new_search(ttable *table);
 // score is already in table form; depth may be TTABLE_DEPTH_HINT.
@@ -56,6 +68,14 @@ void ttable_store(ttable *table, zobrist_key key, move_code move, int32_t depth,
 // on a miss writes nothing.
 bool ttable_probe(const ttable *table, zobrist_key key, move_code *move, int32_t *depth,
                   int32_t *bound, int32_t *score);
+// Asks the memory system for the key's cluster (its four entries span up to two cache lines)
+// ahead of the probe, so that the work before the probe hides some of the fetch. A hint only:
+// nothing is read or written.
+inline void ttable_prefetch(const ttable *table, zobrist_key key) {
+    const ttable_entry *cluster = &table->entries[static_cast<uint32_t>(key) & table->cluster_mask];
+    __builtin_prefetch(cluster);
+    __builtin_prefetch(cluster + 3);
+}
 // fresh_count / entry_count x 1000, at most 1000.
 double ttable_fill_permille(const ttable *table);
 // "info hashfull %.0f".

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "board/evasion.h"
 #include "board/geometry.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
 #include "support/position_setup.h"
 
 namespace {
@@ -79,3 +82,59 @@ TEST(SeeTest, SixteenAttackersOfOneSquare) {
 }
 
 } // namespace
+
+namespace {
+
+// Every pseudo-legal move of the position and of the positions two plies on: the bounded test
+// must give exactly the comparison of the whole exchange, for thresholds around the values
+// the search asks about.
+void compare_bounded_walk(board *b, int32_t depth, int32_t *compared) {
+    move_list list;
+    movegen_pseudo_moves(&list, b);
+    for (int32_t i = 0; i < list.count; ++i) {
+        const move_code m = list.moves[i];
+        const int32_t value = see_of_move(m, b);
+        for (const int32_t threshold : {-1000, -101, -100, -99, -1, 0, 1, 100, 500}) {
+            ASSERT_EQ(see_move_below(m, b, threshold), value < threshold)
+                << test_move_text(m) << " value " << value << " threshold " << threshold;
+            ++*compared;
+        }
+    }
+    if (depth == 0) {
+        return;
+    }
+    move_list legal;
+    movegen_legal_moves(&legal, b);
+    for (int32_t i = 0; i < legal.count; ++i) {
+        undo_record undo;
+        makemove_apply(b, legal.moves[i], &undo);
+        compare_bounded_walk(b, depth - 1, compared);
+        makemove_revert(b, legal.moves[i], &undo);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+TEST(SeeTest, BoundedTestAgreesWithTheWholeExchange) {
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8",
+        "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - - 4 11",
+        "1r5k/P2n4/8/8/8/8/8/1R4K1 w - - 0 1",
+        "3rk3/8/8/3pP3/8/8/8/3RK3 w - d6 0 1",
+        "n1r1r1k1/1P3pp1/8/8/8/8/1p4PP/N1R1R1K1 w - - 0 1",
+    };
+    int32_t compared = 0;
+    for (const char *fen : fens) {
+        static board b;
+        test_board_from_fen(&b, fen);
+        compare_bounded_walk(&b, 2, &compared);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(compared, 100000);
+}
