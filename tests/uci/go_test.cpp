@@ -518,8 +518,11 @@ TEST(GoThreads, MultiPvWithWorkersFillsEveryPlaceAtEveryDepth) {
     const std::vector<std::string> lines = search_position(&session, fen, "go depth 7");
     expect_search_legal(fen, lines);
     EXPECT_FALSE(any_line_matches(lines, "info multipv \\d+ depth 0 .*"));
+    // Workers run ahead on the first slot, so a deeper line of theirs may be ranked into any
+    // place: each place must reach the last depth at least.
     for (const char *place : {"1", "2", "3"}) {
-        EXPECT_TRUE(any_line_matches(lines, std::string("info multipv ") + place + " depth 7 .*"))
+        EXPECT_TRUE(any_line_matches(lines, std::string("info multipv ") + place +
+                                                " depth ([7-9]|[1-9]\\d) .*"))
             << place;
     }
 }
