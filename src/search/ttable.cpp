@@ -144,13 +144,16 @@ void ttable_create(ttable *table) {
     table->entries = entries;
     table->entry_count = n + SPARE_ENTRIES;
     table->cluster_mask = n - 1;
-    // Every block counts as written, so that the clear reaches the whole fresh array.
+    // Every block counts as written, so that the clear reaches the whole fresh array; the bits
+    // past the last block stay clear, or the clear would run off the array's end.
     const uint32_t blocks = (table->entry_count + TTABLE_BLOCK_ENTRIES - 1) / TTABLE_BLOCK_ENTRIES;
     table->written_word_count = (blocks + 31) / 32;
     table->written_blocks = static_cast<std::atomic<uint32_t> *>(
         my_malloc(uint64_t{table->written_word_count} * sizeof(std::atomic<uint32_t>)));
     for (uint32_t i = 0; i < table->written_word_count; i++) {
-        new (&table->written_blocks[i]) std::atomic<uint32_t>(~uint32_t{0});
+        const uint32_t past = blocks - 32 * i; // blocks from this word's first on
+        const uint32_t bits = past >= 32 ? ~uint32_t{0} : (uint32_t{1} << past) - 1;
+        new (&table->written_blocks[i]) std::atomic<uint32_t>(bits);
     }
     ttable_clear(table);
 }
