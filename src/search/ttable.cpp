@@ -1,7 +1,5 @@
 #include "search/ttable.h"
 
-#include <algorithm>
-#include <bit>
 #include <new>
 
 #include "platform/console.h"
@@ -66,25 +64,6 @@ inline void count_fresh(ttable *table) {
                              std::memory_order_relaxed);
 }
 
-void mark_written(ttable *table, const ttable_entry *e) {
-    const uint32_t block = static_cast<uint32_t>(e - table->entries) / TTABLE_BLOCK_ENTRIES;
-    std::atomic<uint32_t> *word = &table->written_blocks[block / 32];
-    const uint32_t bit = uint32_t{1} << (block % 32);
-    // Read first: once set, a block's bit stays set until the clear, so most stores write nothing.
-    if ((word->load(std::memory_order_relaxed) & bit) == 0) {
-        word->fetch_or(bit, std::memory_order_relaxed);
-    }
-}
-
-// Key 0, no move, depth -128, generation 0, no bound; the score bits stay as they were.
-void clear_entries(ttable_entry *first, uint32_t count) {
-    const uint64_t score_bits = uint64_t{0xFFFF} << 32;
-    for (uint32_t i = 0; i < count; i++) {
-        const uint64_t data = first[i].data_word.load(std::memory_order_relaxed) & score_bits;
-        entry_write(&first[i], 0, data);
-    }
-}
-
 void set_ages(ttable *table) {
     for (int32_t g = 0; g < TTABLE_GENERATIONS; g++) {
         table->generation_age[g] =
@@ -127,8 +106,6 @@ void ttable_init(ttable *table) {
     table->entries = nullptr;
     table->entry_count = 0;
     table->cluster_mask = 0;
-    table->written_blocks = nullptr;
-    table->written_word_count = 0;
     table->generation = 0;
     set_ages(table);
     table->fresh_count.store(0, std::memory_order_relaxed);
@@ -144,44 +121,29 @@ void ttable_create(ttable *table) {
     table->entries = entries;
     table->entry_count = n + SPARE_ENTRIES;
     table->cluster_mask = n - 1;
-    // Every block counts as written, so that the clear reaches the whole fresh array; the bits
-    // past the last block stay clear, or the clear would run off the array's end.
-    const uint32_t blocks = (table->entry_count + TTABLE_BLOCK_ENTRIES - 1) / TTABLE_BLOCK_ENTRIES;
-    table->written_word_count = (blocks + 31) / 32;
-    table->written_blocks = static_cast<std::atomic<uint32_t> *>(
-        my_malloc(uint64_t{table->written_word_count} * sizeof(std::atomic<uint32_t>)));
-    for (uint32_t i = 0; i < table->written_word_count; i++) {
-        const uint32_t past = blocks - 32 * i; // blocks from this word's first on
-        const uint32_t bits = past >= 32 ? ~uint32_t{0} : (uint32_t{1} << past) - 1;
-        new (&table->written_blocks[i]) std::atomic<uint32_t>(bits);
-    }
     ttable_clear(table);
 }
 
 void ttable_destroy(ttable *table) {
     platform_free(table->entries);
-    platform_free(table->written_blocks);
     table->entries = nullptr;
     table->entry_count = 0;
     table->cluster_mask = 0;
-    table->written_blocks = nullptr;
-    table->written_word_count = 0;
 }
 
 void ttable_clear(ttable *table) {
     table->generation = 0;
     set_ages(table);
     table->fresh_count.store(0, std::memory_order_relaxed);
-    for (uint32_t w = 0; w < table->written_word_count; w++) {
-        uint32_t bits = table->written_blocks[w].load(std::memory_order_relaxed);
-        table->written_blocks[w].store(0, std::memory_order_relaxed);
-        while (bits != 0) {
-            const uint32_t first = (w * 32 + std::countr_zero(bits)) * TTABLE_BLOCK_ENTRIES;
-            bits &= bits - 1;
-            // The last block may stand partly past the array.
-            const uint32_t count = std::min(TTABLE_BLOCK_ENTRIES, table->entry_count - first);
-            clear_entries(&table->entries[first], count);
-        }
+    // Key 0, no move, depth -128, generation 0, no bound; the score bits stay as they were.
+    // The bounds in locals: the compiler cannot tell that the entry stores leave the header be.
+    const uint64_t score_bits = uint64_t{0xFFFF} << 32;
+    ttable_entry *const entries = table->entries;
+    const uint32_t count = table->entry_count;
+    for (uint32_t i = 0; i < count; i++) {
+        ttable_entry *e = &entries[i];
+        const uint64_t data = e->data_word.load(std::memory_order_relaxed) & score_bits;
+        entry_write(e, 0, data);
     }
 }
 
@@ -215,7 +177,6 @@ void ttable_store(ttable *table, zobrist_key key, move_code move, int32_t depth,
             data = pack_data(move != MOVE_NONE ? move : old.move, depth, generation, bound, score);
         }
         entry_write(e, key, data);
-        mark_written(table, e);
         return;
     }
 
@@ -238,7 +199,6 @@ void ttable_store(ttable *table, zobrist_key key, move_code move, int32_t depth,
         count_fresh(table);
     }
     entry_write(&cluster[victim], key, pack_data(move, depth, generation, bound, score));
-    mark_written(table, &cluster[victim]);
 }
 
 bool ttable_probe(const ttable *table, zobrist_key key, move_code *move, int32_t *depth,

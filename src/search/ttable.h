@@ -28,23 +28,13 @@ constexpr int32_t TTABLE_HASH_MIN_MB = 4;
 constexpr int32_t TTABLE_HASH_MAX_MB = 1024;
 constexpr int32_t TTABLE_HASH_DEFAULT_MB = 16; // what "Hash" 0 to 3 gives
 
-// Entries per block of the written-blocks map: one cache line of four entries.
-constexpr uint32_t TTABLE_BLOCK_ENTRIES = 4;
-
 struct ttable {
-    ttable_entry *entries;                      // entry_count long; null before the first creation
-    uint32_t entry_count;                       // 2^k + 3: the last cluster starts at 2^k - 1
-    uint32_t cluster_mask;                      // 2^k - 1
-    int32_t generation;                         // 0 to 15
+    ttable_entry *entries; // entry_count long; null before the first creation
+    uint32_t entry_count;  // 2^k + 3: the last cluster starts at 2^k - 1
+    uint32_t cluster_mask; // 2^k - 1
+    int32_t generation;    // 0 to 15
     int32_t generation_age[TTABLE_GENERATIONS]; // searches since generation g was current
-    std::atomic<uint32_t> fresh_count;          // entries made current this search: "hashfull"
-    // One bit per block of TTABLE_BLOCK_ENTRIES entries that a store has written since the last
-    // clear. A block no store has written is still as the last clear left it, so clearing again
-    // skips it; "ucinewgame" then costs what the searches since touched, not the whole table.
-    // Set by relaxed fetch_or from any search thread; read and reset by the clear alone, which
-    // runs while no search does.
-    std::atomic<uint32_t> *written_blocks; // written_word_count words; null with entries
-    uint32_t written_word_count;
+    std::atomic<uint32_t> fresh_count; // entries made current this search: "hashfull"
 };
 
 extern ttable shared_ttable;
@@ -57,8 +47,6 @@ void ttable_init(ttable *table);
 // cannot be had, the largest smaller power of two that can is used instead.
 void ttable_create(ttable *table);
 void ttable_destroy(ttable *table);
-// Entries are cleared through the written-blocks map: an entry changed by anything but
-// ttable_store (a test writing its words) is not cleared.
 void ttable_clear(ttable *table);
 void ttable_new_search(ttable *table);
 // score is already in table form; depth may be TTABLE_DEPTH_HINT.

@@ -9,7 +9,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/options.h"
 #include "search/score.h"
@@ -236,37 +235,6 @@ TEST_F(TtableTest, ScoresSaturateIntoSixteenBits) {
     for (int32_t i = 0; i < 8; i++) {
         ttable_store(&table, key_at(300 + 8 * i, 1), 0x100, 5, BOUND_EXACT, scores[i]);
         EXPECT_EQ(probe(key_at(300 + 8 * i, 1)).score, kept[i]) << scores[i];
-    }
-}
-
-// The clear visits only the blocks that stores wrote since the last one; the table it leaves
-// must be the one a clear of every entry leaves: key 0, no move, depth -128, generation 0, no
-// bound, the score bits untouched. Stores over several searches, the last entries included.
-TEST_F(TtableTest, ClearLeavesWhatAClearOfEveryEntryLeaves) {
-    std::mt19937 random(2027);
-    for (int32_t round = 0; round < 3; round++) {
-        for (int32_t search = 0; search < 3; search++) {
-            ttable_new_search(&table);
-            for (int32_t i = 0; i < 5000; i++) {
-                const uint32_t index = random() & table.cluster_mask;
-                ttable_store(&table, key_at(index, random() | 1), static_cast<move_code>(i + 1),
-                             static_cast<int32_t>(random() % 60), BOUND_EXACT,
-                             static_cast<int32_t>(random() % 2000) - 1000);
-            }
-            ttable_store(&table, key_at(table.cluster_mask, 7 + search), 0x100, 3, BOUND_LOWER,
-                         -5 - search);
-        }
-        std::vector<uint64_t> expected(table.entry_count);
-        for (uint32_t i = 0; i < table.entry_count; i++) {
-            expected[i] = table.entries[i].data_word.load() & (uint64_t{0xFFFF} << 32);
-        }
-        ttable_clear(&table);
-        for (uint32_t i = 0; i < table.entry_count; i++) {
-            ASSERT_EQ(table.entries[i].data_word.load(), expected[i]) << "entry " << i;
-            ASSERT_EQ(slot_key(i), 0u) << "entry " << i;
-        }
-        EXPECT_EQ(table.generation, 0);
-        EXPECT_EQ(ttable_fill_permille(&table), 0.0);
     }
 }
 
