@@ -30,6 +30,26 @@ extern int32_t castle_keep_mask[256];
 
 void makemove_castle_masks_init();
 
+// The position key that making the move gives, for a prefetch of the table entry only: exact
+// for a normal move or capture that leaves no en-passant target, and for the other moves (the
+// special kinds, a double push that sets a target) short of the terms that make them special.
+inline zobrist_key makemove_key_hint(const board *b, move_code m) {
+    const square_id from = move_from(m);
+    const square_id to = move_to(m);
+    const piece_code piece = b->cell[from];
+    const int32_t rights = b->castle_rights & castle_keep_mask[from] & castle_keep_mask[to];
+    zobrist_key key = b->position_key ^ zobrist_random[ZOBRIST_SIDE_ENTRY] ^
+                      castle_key_combo[b->castle_rights ^ rights] ^ key_piece_square(piece, from) ^
+                      key_piece_square(piece, to);
+    if (b->ep_target != SQUARE_NONE) {
+        key ^= key_ep_file(b->ep_target);
+    }
+    if (b->cell[to] != PIECE_EMPTY) {
+        key ^= key_piece_square(b->cell[to], to);
+    }
+    return key;
+}
+
 // The move must be pseudo-legal here (as generated or matched against a generated list);
 // one that leaves the mover's king attacked is made all the same.
 void makemove_apply(board *b, move_code m, undo_record *undo);

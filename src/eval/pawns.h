@@ -57,6 +57,14 @@ void pawn_table_reset(int32_t thread);
 // Fills *entry for the board's pawns, from the thread's table or computed and stored there.
 void pawn_probe(pawn_entry *entry, const board *b, int32_t thread);
 
+// Asks the memory system for the slot pawn_probe will read for this pawn key, so that the work
+// of a node before its evaluation hides the fetch. A hint only: the table is not changed.
+inline void pawn_prefetch(uint64_t pawn_structure_key, int32_t thread) {
+    const pawn_table *table = &pawn_tables[thread];
+    __builtin_prefetch(
+        &table->entries[static_cast<uint32_t>(pawn_structure_key) & table->index_mask]);
+}
+
 // The entry computed from scratch, without touching any table.
 void pawn_compute(pawn_entry *entry, const board *b);
 

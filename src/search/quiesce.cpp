@@ -6,6 +6,7 @@
 #include "board/rules.h"
 #include "eval/endgame.h"
 #include "eval/eval.h"
+#include "eval/pawns.h"
 #include "search/picker.h"
 #include "search/records.h"
 #include "search/score.h"
@@ -67,6 +68,7 @@ bool quiesce_delta_candidate(move_code m, board *b, int32_t side) {
 
 int32_t tree_quiesce(board *b, int32_t alpha, int32_t beta, int32_t qdepth, int32_t height,
                      move_line *line, int32_t thread) {
+    pawn_prefetch(b->pawn_structure_key, thread); // nearly every node evaluates
     if (endgame_known_draw(b, thread)) {
         return 0;
     }

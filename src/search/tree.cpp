@@ -301,6 +301,11 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
 
         for (move_code m = order_picker_next(&picker, thread); m != MOVE_NONE;
              m = order_picker_next(&picker, thread)) {
+            // A child that probes the table (any but the quiescence search) finds its entry
+            // on the way by the time the pruning tests and the make below are done.
+            if (depth >= 2) {
+                ttable_prefetch(&shared_ttable, makemove_key_hint(b, m));
+            }
             bool flag;
             int32_t nd;
             if (kind != KIND_PV && depth <= 6 && !in_check) {
