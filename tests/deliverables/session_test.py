@@ -237,6 +237,13 @@ def main():
                 continue
             count += 1
             outcome = run_session(command, windows, steps)
+            # Wine now and then fails to create the engine's process at all (the launcher's
+            # CreateProcess error, before the engine has run): that is the emulator, not the
+            # engine, so such a start is tried again, twice at most.
+            for _ in range(2):
+                if outcome is None or not any("CreateProcess failed" in line for line in outcome[2]):
+                    break
+                outcome = run_session(command, windows, steps)
             if outcome is not None:
                 failures.append((session, *outcome))
         return name, failures, count, time.monotonic() - started
