@@ -65,8 +65,8 @@ void search_run() {
         request->last_pv_index = request->root_moves.count - 1;
     }
     if (request->root_moves.count < 2) {
-        request->has_depth_limit = true;
-        request->max_depth = 4;
+        request->limits.has_depth_limit = true;
+        request->limits.max_depth = 4;
     }
     ttable_new_search(&shared_ttable);
     // Once, before any thread reads them.
@@ -86,11 +86,11 @@ void search_run() {
 // The stop rules between two root searches of thread 0.
 static void search_apply_time_rules(root_state *root) {
     const search_request *request = &current_request;
-    if (!request->has_time_limit) {
+    if (!request->limits.has_time_limit) {
         return;
     }
     const double elapsed = progress_by_thread[0].elapsed;
-    const double soft = request->soft_seconds;
+    const double soft = request->limits.soft_seconds;
     if (elapsed >= soft && !root->score_fell_before) {
         root->limit_reached = true;
     }
@@ -120,9 +120,9 @@ static void search_iterate_main() {
             tree_search_root_entry(&root->root_moves, &progress->work_board, depth, depth == 1, 0);
             search_refresh_stats(0);
             if (pv == request->last_pv_index) {
-                output_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f",
-                            depth, progress->max_height, progress->elapsed * 1000.0,
-                            search_total_nodes(), search_total_speed());
+                output_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
+                            progress->max_height, progress->elapsed * 1000.0, search_total_nodes(),
+                            search_total_speed());
             }
             control->may_stop = true;
             if (depth == 1) {
@@ -135,8 +135,8 @@ static void search_iterate_main() {
                 root->score_fell = false;
             }
             root->previous_score = best_lines[0][0].score;
-            if (request->has_depth_limit && pv >= request->last_pv_index &&
-                depth >= request->max_depth) {
+            if (request->limits.has_depth_limit && pv >= request->last_pv_index &&
+                depth >= request->limits.max_depth) {
                 root->limit_reached = true;
             }
             search_apply_time_rules(root);
@@ -156,8 +156,7 @@ static void search_iterate_worker(int32_t thread) {
     for (int32_t depth = 1; depth <= ITERATION_LIMIT; depth++) {
         thread_controls[thread].may_stop = true;
         board_duplicate(&progress->work_board, &current_request.root_board);
-        tree_search_root_entry(&root->root_moves, &progress->work_board, depth, depth == 1,
-                               thread);
+        tree_search_root_entry(&root->root_moves, &progress->work_board, depth, depth == 1, thread);
         search_refresh_stats(thread);
     }
 }

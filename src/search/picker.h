@@ -22,12 +22,12 @@ enum : int32_t {
 
 // The five stage sequences, fixed at compile time; every thread only reads them.
 constexpr int32_t picker_stages[15] = {
-    STAGE_EVASIONS,      STAGE_END,                                               // in check
-    STAGE_HASH,          STAGE_GOOD_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_BAD_CAPTURES,
-    STAGE_END,                                                                    // main
-    STAGE_QS_EVASIONS,   STAGE_END,                                               // qs in check
-    STAGE_QS_CAPTURES,   STAGE_QS_CHECKS,     STAGE_END,                          // qs + checks
-    STAGE_QS_CAPTURES,   STAGE_END,                                               // qs captures
+    STAGE_EVASIONS,    STAGE_END, // in check
+    STAGE_HASH,        STAGE_GOOD_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_BAD_CAPTURES,
+    STAGE_END,                                         // main
+    STAGE_QS_EVASIONS, STAGE_END,                      // qs in check
+    STAGE_QS_CAPTURES, STAGE_QS_CHECKS,     STAGE_END, // qs + checks
+    STAGE_QS_CAPTURES, STAGE_END,                      // qs captures
 };
 constexpr int32_t stages_in_check = 0;
 constexpr int32_t stages_main = 2;
@@ -52,8 +52,8 @@ struct move_picker {
 
 // The main picker of a tree-search node. In check, moves holds the legal evasions once this
 // returns (their count tells a single reply).
-void order_picker_start(move_picker *picker, board *b, const check_record *checks,
-                        int32_t height, move_code hash_move, int32_t thread);
+void order_picker_start(move_picker *picker, board *b, const check_record *checks, int32_t height,
+                        move_code hash_move, int32_t thread);
 // The next move, or MOVE_NONE when the moves are used up; not to be called again after that.
 move_code order_picker_next(move_picker *picker, int32_t thread);
 void order_qpicker_start(move_picker *picker, board *b, const check_record *checks,

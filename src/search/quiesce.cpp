@@ -46,8 +46,7 @@ bool quiesce_lone_king_stalemated(const board *b, int32_t side) {
 bool quiesce_delta_candidate(move_code m, board *b, int32_t side) {
     const piece_code mover = b->cell[move_from(m)];
     if ((mover & PIECE_FLAG_PAWN) != 0) {
-        const int32_t rank = square_rank(move_to(m)) ^ relative_rank_xor[side];
-        if (rank >= 10) {
+        if (square_relative_rank(move_to(m), side) >= RANK_7) {
             return false;
         }
     }
@@ -56,8 +55,7 @@ bool quiesce_delta_candidate(move_code m, board *b, int32_t side) {
         return false;
     }
     if ((victim & PIECE_FLAG_PAWN) != 0 && move_kind(m) != MOVE_KIND_EN_PASSANT) {
-        const int32_t rank = square_rank(move_to(m)) ^ relative_rank_xor[side];
-        if (rank <= 5) {
+        if (square_relative_rank(move_to(m), side) <= RANK_2) {
             return false;
         }
     }
@@ -119,7 +117,8 @@ int32_t tree_quiesce(board *b, int32_t alpha, int32_t beta, int32_t qdepth, int3
     order_qpicker_start(&picker, b, &checks, qdepth >= qsearch_check_floor[thread].value);
     const bool delta_pruning = settings->delta_pruning && null_window && !in_check;
     move_line child_line;
-    for (move_code m = order_qpicker_next(&picker); m != MOVE_NONE; m = order_qpicker_next(&picker)) {
+    for (move_code m = order_qpicker_next(&picker); m != MOVE_NONE;
+         m = order_qpicker_next(&picker)) {
         if (delta_pruning) {
             int32_t v = delta_base + (move_kind(m) == MOVE_KIND_EN_PASSANT
                                           ? piece_value[PIECE_WHITE_PAWN]
@@ -139,10 +138,10 @@ int32_t tree_quiesce(board *b, int32_t alpha, int32_t beta, int32_t qdepth, int3
         undo_record undo;
         makemove_apply(b, m, &undo);
         tree_count_node(height + 1, &child_line, thread);
-        const int32_t v = board_draw_by_rule(b) ? 0
-                                                : -tree_quiesce(b, -beta, -current_alpha,
-                                                                qdepth - 1, height + 1,
-                                                                &child_line, thread);
+        const int32_t v = board_draw_by_rule(b)
+                              ? 0
+                              : -tree_quiesce(b, -beta, -current_alpha, qdepth - 1, height + 1,
+                                              &child_line, thread);
         makemove_revert(b, m, &undo);
         if (v > best_score) {
             line_prepend(line, m, &child_line);

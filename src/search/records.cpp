@@ -21,11 +21,7 @@ static void search_clear_best_line(best_line *line) {
 void search_reset() {
     search_request *request = &current_request;
     request->ignore_limits.store(false, std::memory_order_release);
-    request->has_depth_limit = false;
-    request->has_time_limit = false;
-    request->max_depth = 0;
-    request->soft_seconds = 0.0;
-    request->hard_seconds = 0.0;
+    request->limits = search_limits{};
     for (int32_t t = 0; t < active_threads; t++) {
         thread_control *control = &thread_controls[t];
         control->may_stop = false;
@@ -60,14 +56,6 @@ void search_reset() {
             search_clear_best_line(&best_lines[t][slot]);
         }
     }
-}
-
-void search_set_limits(const search_limits *limits) {
-    current_request.has_depth_limit = limits->has_depth_limit;
-    current_request.max_depth = limits->max_depth;
-    current_request.has_time_limit = limits->has_time_limit;
-    current_request.soft_seconds = limits->soft_seconds;
-    current_request.hard_seconds = limits->hard_seconds;
 }
 
 bool search_depth_valid(int32_t depth) {

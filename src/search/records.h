@@ -30,16 +30,12 @@ struct search_limits {
 };
 
 struct search_request {
-    board root_board;    // the current position, set by "position"
-    move_list root_moves; // its legal moves, generated for each search
+    board root_board;          // the current position, set by "position"
+    move_list root_moves;      // its legal moves, generated for each search
     search_flag ignore_limits; // "infinite" or "ponder": no limit ends the search until cleared
-    bool has_depth_limit;
-    int32_t max_depth;
-    int32_t last_pv_index; // the last MultiPV slot to search
-    search_flag workers_quit; // woken workers leave their loop
-    bool has_time_limit;
-    double soft_seconds; // seconds of thread 0's stopwatch
-    double hard_seconds;
+    search_limits limits;      // set by "go"; times in seconds of thread 0's stopwatch
+    int32_t last_pv_index;     // the last MultiPV slot to search
+    search_flag workers_quit;  // woken workers leave their loop
 };
 
 struct thread_control {
@@ -112,8 +108,6 @@ inline void search_count_node(int32_t thread) {
 // Clears the per-search state of the request and of every active thread; all ten best-line
 // slots of every thread are cleared, so no line of an earlier search can be answered.
 void search_reset();
-// Copies the limits into current_request.
-void search_set_limits(const search_limits *limits);
 
 bool search_depth_valid(int32_t depth);
 bool search_height_valid(int32_t height);

@@ -74,14 +74,14 @@ void search_poll(int32_t thread) {
     }
     root_state *root = &root_states[0];
     const search_request *request = &current_request;
-    if (request->has_depth_limit && root->iteration_depth > request->max_depth) {
+    if (request->limits.has_depth_limit && root->iteration_depth > request->limits.max_depth) {
         root->limit_reached = true;
     }
-    if (request->has_time_limit && elapsed >= request->hard_seconds) {
+    if (request->limits.has_time_limit && elapsed >= request->limits.hard_seconds) {
         root->limit_reached = true;
     }
-    if (request->has_time_limit && elapsed >= request->soft_seconds && !root->score_fell &&
-        !root->score_fell_before && root->current_index == 0) {
+    if (request->limits.has_time_limit && elapsed >= request->limits.soft_seconds &&
+        !root->score_fell && !root->score_fell_before && root->current_index == 0) {
         root->limit_reached = true;
     }
     if (control->may_stop) {
@@ -160,8 +160,8 @@ static void search_print_lines(int32_t bound) {
         }
         const bool mate = entry->mate_moves != 0;
         output_line(search_line_format(bound, mate), place + 1, entry->searched_depth,
-                    entry->max_height, mate ? entry->mate_moves : entry->score,
-                    entry->milliseconds, entry->nodes, entry->line_text);
+                    entry->max_height, mate ? entry->mate_moves : entry->score, entry->milliseconds,
+                    entry->nodes, entry->line_text);
     }
 }
 

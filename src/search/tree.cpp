@@ -62,12 +62,12 @@ bool tree_is_passed_push(move_code move, const board *b) {
     }
     const int32_t colour = (man & PIECE_FLAG_BLACK_PAWN) != 0 ? 1 : 0;
     const square_id to = move_to(move);
-    const int32_t rank = square_rank(to) ^ relative_rank_xor[colour]; // 5..11
+    const int32_t rank = square_relative_rank(to, colour); // RANK_2 .. RANK_8
     const int32_t file = square_file(to);
     // Ranks beyond the destination in the mover's direction, as bits of each colour's own
-    // relative ranks (bit 0 is a colour's first rank).
-    const int32_t own_beyond = (0xFF << (rank - 3)) & 0xFF;
-    const int32_t enemy_beyond = (1 << (11 - rank)) - 1;
+    // relative ranks (bit 0 is a colour's first rank, so the enemy sees them mirrored).
+    const int32_t own_beyond = (0xFF << (rank - RANK_1 + 1)) & 0xFF;
+    const int32_t enemy_beyond = (1 << (RANK_8 - rank)) - 1;
     const int32_t(*ranks)[16] = b->pawn_ranks_by_file;
     return (ranks[colour][file] & own_beyond) == 0 &&
            (ranks[colour ^ 1][file] & enemy_beyond) == 0 &&
@@ -180,8 +180,9 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
                     move_line *line, int32_t node_kind, bool capture_extended, int32_t thread) {
     const search_settings *settings = &current_settings;
     if (depth <= 0) {
-        qsearch_check_floor[thread].value = node_kind == KIND_PV ? -settings->qsearch_check_plies
-                                                           : 1 - settings->qsearch_check_plies;
+        qsearch_check_floor[thread].value = node_kind == KIND_PV
+                                                ? -settings->qsearch_check_plies
+                                                : 1 - settings->qsearch_check_plies;
         tree_count_node(height, line, thread);
         if (board_draw_by_rule(b)) {
             return 0;
@@ -248,8 +249,9 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
         if (depth == 1) {
             if (eval_position(b, beta - 301, beta - 300, thread) < beta - 300) {
                 tree_count_node(height, line, thread);
-                const int32_t v =
-                    board_draw_by_rule(b) ? 0 : tree_quiesce(b, beta - 1, beta, 0, height, line, thread);
+                const int32_t v = board_draw_by_rule(b)
+                                      ? 0
+                                      : tree_quiesce(b, beta - 1, beta, 0, height, line, thread);
                 if (v < beta) {
                     return v;
                 }
@@ -280,8 +282,8 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
         if (node_kind == KIND_PV && depth > 2 && table_move == MOVE_NONE) {
             // Internal iterative deepening: a shallower search finds a first move to try.
             const int32_t d = depth / 2;
-            const int32_t v = tree_search(b, alpha, beta, d, height, &child_line, KIND_PV, false,
-                                          thread);
+            const int32_t v =
+                tree_search(b, alpha, beta, d, height, &child_line, KIND_PV, false, thread);
             if (v <= alpha) {
                 tree_search(b, -SCORE_LIMIT, beta, d, height, &child_line, KIND_PV, false, thread);
             }
@@ -325,11 +327,12 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
             if (settings->futility_pruning && depth <= 5 && kind != KIND_PV && !in_check &&
                 nd < depth && !move_tactical(m, b) && !tree_is_passed_push(m, b)) {
                 if (!futility_ready) {
-                    futility_margin = depth == 1 ? settings->futility_margin
-                                                 : settings->futility_margin_wide + 100 * (depth & 1);
-                    futility_base = eval_position(b, current_alpha - futility_margin,
-                                                  current_alpha, thread) +
-                                    futility_margin;
+                    futility_margin = depth == 1
+                                          ? settings->futility_margin
+                                          : settings->futility_margin_wide + 100 * (depth & 1);
+                    futility_base =
+                        eval_position(b, current_alpha - futility_margin, current_alpha, thread) +
+                        futility_margin;
                     futility_ready = true;
                 }
                 const int32_t v = futility_base - (futility_margin * (n - depth - 3)) / 20;
@@ -408,7 +411,7 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
         }
         history_count_hit(result.best_move, b, thread);
     }
-    const int32_t bound = result.best_score >= beta  ? BOUND_LOWER
+    const int32_t bound = result.best_score >= beta   ? BOUND_LOWER
                           : result.best_score > alpha ? BOUND_EXACT
                                                       : BOUND_UPPER;
     ttable_store(&shared_ttable, b->position_key, result.best_move, depth, bound,

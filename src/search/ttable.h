@@ -29,12 +29,12 @@ constexpr int32_t TTABLE_HASH_MAX_MB = 1024;
 constexpr int32_t TTABLE_HASH_DEFAULT_MB = 16; // what "Hash" 0 to 3 gives
 
 struct ttable {
-    ttable_entry *entries; // entry_count long; null before the first creation
-    uint32_t entry_count;  // 2^k + 3: the last cluster starts at 2^k - 1
-    uint32_t cluster_mask; // 2^k - 1
-    int32_t generation;    // 0 to 15
+    ttable_entry *entries;                      // entry_count long; null before the first creation
+    uint32_t entry_count;                       // 2^k + 3: the last cluster starts at 2^k - 1
+    uint32_t cluster_mask;                      // 2^k - 1
+    int32_t generation;                         // 0 to 15
     int32_t generation_age[TTABLE_GENERATIONS]; // searches since generation g was current
-    std::atomic<uint32_t> fresh_count; // entries made current this search: "hashfull"
+    std::atomic<uint32_t> fresh_count;          // entries made current this search: "hashfull"
 };
 
 extern ttable shared_ttable;

@@ -16,7 +16,9 @@ constexpr int32_t GO_MOVES_TO_GO_LIMIT = 30;
 // Controllers send any number they like: read with saturation, never past int32.
 int32_t go_read_int(const char *text) {
     const int64_t value = platform_parse_int64(text);
-    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+    return value > INT32_MAX   ? INT32_MAX
+           : value < INT32_MIN ? INT32_MIN
+                               : static_cast<int32_t>(value);
 }
 
 double go_read_seconds(const char *text) {
@@ -154,9 +156,8 @@ void uci_go(char *line) {
     parse_go(line, &arguments);
     search_reset();
     const go_options options = go_read_options();
-    const search_limits limits =
+    current_request.limits =
         go_compute_limits(&arguments, current_request.root_board.side_to_move, &options);
-    search_set_limits(&limits);
     const bool held = arguments.infinite || arguments.ponder;
     if (held) {
         current_request.ignore_limits.store(true, std::memory_order_release);
