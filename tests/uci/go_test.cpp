@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "support/board_setup.h"
 #include "support/position_setup.h"
+#include "support/search_session.h"
 #include "support/uci_session.h"
 
 #include <cmath>
@@ -109,95 +110,6 @@ TEST(GoParseDeathTest, KeywordWithoutItsArgumentIsFatal) {
 }
 
 // ---- Whole searches through pipes.
-
-// QUON_TEST_THREADS runs every session with that many search threads (the thread-sanitizer
-// run uses it); the results must be as sound with workers as without.
-void start_session(uci_session *session) {
-    ASSERT_TRUE(uci_session_start_engine(session));
-    std::vector<std::string> banner;
-    ASSERT_TRUE(uci_session_read_banner(session, &banner));
-    ASSERT_TRUE(uci_session_send(session, "setoption name OwnBook value false"));
-    if (const char *threads = std::getenv("QUON_TEST_THREADS")) {
-        ASSERT_TRUE(uci_session_send(session, std::string("setoption name Number of Threads value ") +
-                                                  threads));
-    }
-}
-
-// The lines of one search up to and including "bestmove".
-std::vector<std::string> search_lines(uci_session *session, int timeout_ms = 60000) {
-    std::vector<std::string> lines;
-    std::string line;
-    while (uci_session_read_line(session, &line, timeout_ms)) {
-        lines.push_back(line);
-        if (line.rfind("bestmove", 0) == 0) {
-            break;
-        }
-    }
-    return lines;
-}
-
-std::vector<std::string> words_of(const std::string &line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    std::string word;
-    while (in >> word) {
-        words.push_back(word);
-    }
-    return words;
-}
-
-// Every move of the text is legal in turn from the position.
-::testing::AssertionResult moves_legal(const std::string &fen, const std::vector<std::string> &moves) {
-    board b;
-    test_board_from_fen(&b, fen.c_str());
-    for (const std::string &text : moves) {
-        const move_code move = test_legal_move(&b, text);
-        if (move == MOVE_NONE) {
-            return ::testing::AssertionFailure() << text << " is not legal in " << fen;
-        }
-        undo_record undo;
-        makemove_apply(&b, move, &undo);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Checks the pv of every info line and the bestmove and ponder move of one search.
-void expect_search_legal(const std::string &fen, const std::vector<std::string> &lines) {
-    ASSERT_FALSE(lines.empty());
-    for (const std::string &line : lines) {
-        const std::vector<std::string> words = words_of(line);
-        const auto pv = std::find(words.begin(), words.end(), "pv");
-        if (pv != words.end()) {
-            EXPECT_TRUE(moves_legal(fen, std::vector<std::string>(pv + 1, words.end()))) << line;
-        }
-    }
-    const std::vector<std::string> last = words_of(lines.back());
-    ASSERT_GE(last.size(), 2u);
-    ASSERT_EQ(last[0], "bestmove");
-    std::vector<std::string> played = {last[1]};
-    if (last.size() == 4) {
-        EXPECT_EQ(last[2], "ponder");
-        played.push_back(last[3]);
-    }
-    EXPECT_TRUE(moves_legal(fen, played)) << lines.back();
-}
-
-std::vector<std::string> search_position(uci_session *session, const std::string &fen,
-                                         const std::string &go) {
-    EXPECT_TRUE(uci_session_send(session, "position fen " + fen));
-    EXPECT_TRUE(uci_session_send(session, go));
-    return search_lines(session);
-}
-
-bool any_line_matches(const std::vector<std::string> &lines, const std::string &pattern) {
-    const std::regex re(pattern);
-    for (const std::string &line : lines) {
-        if (std::regex_match(line, re)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 struct search_case {
     const char *fen;
