@@ -54,7 +54,7 @@ tsan:
 
 test-tsan: tsan
 	QUON_TEST_THREADS=4 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -R "GoSession|GoThreads|BookSession"
+	  ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) -R "GoSession|GoThreads|BookSession|ReportSession"
 
 # The six deliverables, cross-built into dist/<name>/: toolchain, thread cap, static run time.
 DELIVERABLES := engine-linux-arm engine-win64 engine-win32-1t engine-win32-2t engine-win32-4t \

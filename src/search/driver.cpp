@@ -1,6 +1,5 @@
 #include "search/driver.h"
 
-#include <cinttypes>
 #include <csetjmp>
 
 #include "board/evasion.h"
@@ -15,18 +14,6 @@
 #include "search/settings.h"
 #include "search/threads.h"
 #include "search/ttable.h"
-
-static void search_clear_reports() {
-    for (reported_line &line : reported_lines) {
-        line.mate_moves = 0;
-        line.searched_depth = 0;
-        line.max_height = 0;
-        line.score = 0;
-        line.milliseconds = 0.0;
-        line.nodes = 0;
-        line.line_text[0] = '\0';
-    }
-}
 
 // The book's answer, published as a one-move line of depth 1. The book starts no search, so
 // thread 0's stopwatch restarts here and the answer shows its own time.
@@ -51,7 +38,7 @@ static bool search_answer_from_book() {
 
 void search_run() {
     search_request *request = &current_request;
-    search_clear_reports();
+    search_clear_report();
     request->last_pv_index = option_int_clamped("MultiPV", 1, MULTIPV_SLOTS) - 1;
     for (int32_t t = 0; t < active_threads; t++) {
         progress_by_thread[t].pv_index = 0;
@@ -81,6 +68,7 @@ void search_run() {
             t++;
         }
     }
+    search_show_final_report();
 }
 
 // The stop rules between two root searches of thread 0.
@@ -120,9 +108,7 @@ static void search_iterate_main() {
             tree_search_root_entry(&root->root_moves, &progress->work_board, depth, depth == 1, 0);
             search_refresh_stats(0);
             if (pv == request->last_pv_index) {
-                output_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
-                            progress->max_height, progress->elapsed * 1000.0, search_total_nodes(),
-                            search_total_speed());
+                search_write_depth_line(depth);
             }
             control->may_stop = true;
             if (depth == 1) {

@@ -36,7 +36,6 @@ void search_reset() {
         progress->max_height = 0;
         progress->nodes.store(0, std::memory_order_relaxed);
         progress->elapsed = 0.0;
-        progress->nodes_per_second.store(0.0, std::memory_order_relaxed);
         progress->cpu_share = 0.0;
 
         root_state *root = &root_states[t];

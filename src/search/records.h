@@ -54,10 +54,9 @@ struct thread_progress {
     stopwatch clock;
     int32_t max_height;
     int32_t pv_index;
-    // Read by thread 0 while the thread searches: whole values, relaxed.
+    // Read by thread 0 while the thread searches: a whole value, relaxed.
     std::atomic<int64_t> nodes;
     double elapsed;
-    std::atomic<double> nodes_per_second;
     double cpu_share;
 };
 
@@ -89,6 +88,11 @@ struct reported_line {
     int32_t score;
     double milliseconds;
     int64_t nodes;
+    // The line's first two moves: the result plays the first place's, so that "bestmove" and
+    // its ponder move are always those of the line shown first. MOVE_NONE in a cleared place;
+    // ponder_move is MOVE_NONE too when the line holds one move only.
+    move_code first_move;
+    move_code ponder_move;
     char line_text[LINE_TEXT_SIZE];
 };
 

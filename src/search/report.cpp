@@ -1,6 +1,7 @@
 #include "search/report.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <csetjmp>
 
 #include "board/move.h"
@@ -18,10 +19,6 @@ void search_install_input_hook(search_input_hook hook) {
 void search_refresh_stats(int32_t thread) {
     thread_progress *progress = &progress_by_thread[thread];
     progress->elapsed = stopwatch_real_seconds(&progress->clock);
-    const int64_t nodes = progress->nodes.load(std::memory_order_relaxed);
-    progress->nodes_per_second.store(
-        progress->elapsed >= 1.0 ? static_cast<double>(nodes) / progress->elapsed : 0.0,
-        std::memory_order_relaxed);
     progress->cpu_share = stopwatch_cpu_share(&progress->clock);
 }
 
@@ -33,19 +30,32 @@ int64_t search_total_nodes() {
     return total;
 }
 
-double search_total_speed() {
-    double total = 0.0;
-    for (int32_t t = 0; t < active_threads; t++) {
-        total += progress_by_thread[t].nodes_per_second.load(std::memory_order_relaxed);
-    }
-    return total;
+// A line's time in whole milliseconds, and its speed worked out from that same figure: the
+// nodes and time printed on a line then give the nps printed beside them, from the first
+// millisecond on and summed over every thread.
+static double search_shown_milliseconds(double seconds) {
+    return std::nearbyint(seconds * 1000.0);
+}
+
+static double search_shown_speed(int64_t nodes, double milliseconds) {
+    return milliseconds > 0.0 ? static_cast<double>(nodes) * 1000.0 / milliseconds : 0.0;
 }
 
 void search_write_time_line() {
     const thread_progress *main_progress = &progress_by_thread[0];
-    output_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f",
-                main_progress->elapsed * 1000.0, search_total_nodes(), search_total_speed(),
-                main_progress->cpu_share * 1000.0);
+    const double milliseconds = search_shown_milliseconds(main_progress->elapsed);
+    const int64_t nodes = search_total_nodes();
+    output_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", milliseconds, nodes,
+                search_shown_speed(nodes, milliseconds), main_progress->cpu_share * 1000.0);
+}
+
+void search_write_depth_line(int32_t depth) {
+    const thread_progress *main_progress = &progress_by_thread[0];
+    const double milliseconds = search_shown_milliseconds(main_progress->elapsed);
+    const int64_t nodes = search_total_nodes();
+    output_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
+                main_progress->max_height, milliseconds, nodes,
+                search_shown_speed(nodes, milliseconds));
 }
 
 // Leaves the thread's search for its abort point. Every frame between here and there holds
@@ -127,28 +137,123 @@ static bool search_line_passes(int32_t thread, int32_t pv) {
            (first->searched_depth == top->searched_depth && first->score > top->score);
 }
 
-static void search_insert_line(int32_t thread, int32_t pv, const best_line *line) {
+// Whether the list has changed since it was last printed, whether it was printed at all in
+// this search, and the bound of the line entered last; under the output lock, like the list.
+static bool report_unshown = false;
+static bool report_shown = false;
+static int32_t report_bound = BOUND_EXACT;
+
+static void search_clear_reported_line(reported_line *entry) {
+    entry->mate_moves = 0;
+    entry->searched_depth = 0;
+    entry->max_height = 0;
+    entry->score = 0;
+    entry->milliseconds = 0.0;
+    entry->nodes = 0;
+    entry->first_move = MOVE_NONE;
+    entry->ponder_move = MOVE_NONE;
+    entry->line_text[0] = '\0';
+}
+
+void search_clear_report() {
+    output_lock_acquire();
+    for (reported_line &entry : reported_lines) {
+        search_clear_reported_line(&entry);
+    }
+    report_unshown = false;
+    report_shown = false;
+    report_bound = BOUND_EXACT;
+    output_lock_release();
+}
+
+// The place a line takes, with the lines around it moved to make room. A first-slot line takes
+// the first place; a later slot's line goes above the first line it outscores, or to its own
+// place. The list shows each move once: a line of the same first move already there (of an
+// earlier depth, or a worker's) is the one given up; otherwise the shallowest line goes, the
+// lowest placed of them on a tie, so that workers running ahead on the first slot never push out
+// a line of the depth under way while a stale one stays. The lines between the place given up
+// and the new line's place move by one towards the place given up.
+static int32_t search_make_room(int32_t pv, const best_line *line) {
     int32_t place = pv;
-    if (pv > 0) {
-        for (int32_t b = 0; b < pv; b++) {
-            if (reported_lines[b].score < line->score) {
-                place = b;
-                break;
-            }
-        }
-        for (int32_t b = pv; b > place; b--) {
-            reported_lines[b] = reported_lines[b - 1];
+    for (int32_t b = 0; b < pv; b++) {
+        // An empty place ranks below every line, so that the list never has a gap.
+        if (reported_lines[b].searched_depth == 0 || reported_lines[b].score < line->score) {
+            place = b;
+            break;
         }
     }
+    const int32_t last = current_request.last_pv_index;
+    int32_t given_up = last;
+    for (int32_t b = last; b >= 0; b--) {
+        if (reported_lines[b].first_move == line->first_move) {
+            given_up = b;
+            break;
+        }
+        if (reported_lines[b].searched_depth < reported_lines[given_up].searched_depth) {
+            given_up = b;
+        }
+    }
+    if (given_up < place) {
+        for (int32_t b = given_up; b < place - 1; b++) {
+            reported_lines[b] = reported_lines[b + 1];
+        }
+        return place - 1;
+    }
+    for (int32_t b = given_up; b > place; b--) {
+        reported_lines[b] = reported_lines[b - 1];
+    }
+    return place;
+}
+
+static void search_fill_entry(reported_line *entry, int32_t thread, const best_line *line) {
     const thread_progress *progress = &progress_by_thread[thread];
-    reported_line *entry = &reported_lines[place];
     entry->mate_moves = score_mate_moves(line->score);
     entry->searched_depth = line->searched_depth;
     entry->max_height = progress->max_height;
     entry->score = line->score;
     entry->milliseconds = progress->elapsed * 1000.0;
     entry->nodes = progress->nodes.load(std::memory_order_relaxed);
+    entry->first_move = static_cast<move_code>(line->first_move);
+    const move_code reply = line->moves.moves[1];
+    const bool has_reply = line->moves.moves[0] == entry->first_move && move_valid(reply);
+    entry->ponder_move = has_reply ? reply : static_cast<move_code>(MOVE_NONE);
     line_write_text(&line->moves, entry->line_text, LINE_TEXT_SIZE);
+}
+
+// A first-slot line that does not lead the list (a worker is ahead, or a later slot of thread 0
+// scored higher) still serves as an alternative, so that no place stays on an old depth for
+// want of a line that only the first slot finds: it takes the later place of its move's older
+// line, or else the first empty place, or else the place of the shallowest line (the lowest
+// placed of them), when the line there is shallower than itself. True when it took a place.
+static bool search_enter_alternative(int32_t thread, const best_line *line) {
+    if (reported_lines[0].first_move == line->first_move) {
+        return false; // the first place holds this move's better line
+    }
+    int32_t taken = 0;
+    int32_t empty = 0;
+    for (int32_t place = 1; place <= current_request.last_pv_index; place++) {
+        const reported_line *entry = &reported_lines[place];
+        if (entry->first_move == line->first_move) {
+            taken = place;
+            empty = 0;
+            break;
+        }
+        if (entry->searched_depth == 0) {
+            if (empty == 0) {
+                empty = place;
+            }
+        } else if (taken == 0 || entry->searched_depth <= reported_lines[taken].searched_depth) {
+            taken = place;
+        }
+    }
+    if (empty != 0) {
+        taken = empty;
+    }
+    if (taken == 0 || reported_lines[taken].searched_depth >= line->searched_depth) {
+        return false;
+    }
+    search_fill_entry(&reported_lines[taken], thread, line);
+    return true;
 }
 
 static void search_print_lines(int32_t bound) {
@@ -163,6 +268,8 @@ static void search_print_lines(int32_t bound) {
                     entry->max_height, mate ? entry->mate_moves : entry->score, entry->milliseconds,
                     entry->nodes, entry->line_text);
     }
+    report_unshown = false;
+    report_shown = true;
 }
 
 void search_publish_line(int32_t thread) {
@@ -170,11 +277,20 @@ void search_publish_line(int32_t thread) {
     const best_line *line = &best_lines[thread][pv];
     search_refresh_stats(thread);
     output_lock_acquire();
+    bool entered = false;
     if (search_line_passes(thread, pv)) {
-        search_insert_line(thread, pv, line);
+        search_fill_entry(&reported_lines[search_make_room(pv, line)], thread, line);
+        entered = true;
+    } else if (pv == 0) {
+        entered = search_enter_alternative(thread, line);
+    }
+    if (entered) {
+        report_bound = line->bound;
         if (line->searched_depth > 1 ||
             (line->searched_depth == 1 && pv == current_request.last_pv_index)) {
             search_print_lines(line->bound);
+        } else {
+            report_unshown = true;
         }
     }
     if (thread == 0) {
@@ -190,6 +306,21 @@ void search_publish_line(int32_t thread) {
             }
         }
     }
+    output_lock_release();
+}
+
+void search_show_final_report() {
+    output_lock_acquire();
+    if (report_shown && report_unshown) {
+        search_print_lines(report_bound);
+    }
+    output_lock_release();
+}
+
+void search_reported_moves(move_code *best, move_code *ponder) {
+    output_lock_acquire();
+    *best = reported_lines[0].first_move;
+    *ponder = reported_lines[0].ponder_move;
     output_lock_release();
 }
 

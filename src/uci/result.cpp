@@ -6,27 +6,14 @@
 #include "search/ttable.h"
 #include "uci/loop.h"
 
-// The thread whose result is played: the deepest first-slot line, then the higher score, then
-// the lower thread index.
-static int32_t uci_result_thread() {
-    int32_t chosen = 0;
-    for (int32_t t = 1; t < active_threads; t++) {
-        const best_line *candidate = &best_lines[t][0];
-        const best_line *taken = &best_lines[chosen][0];
-        if (candidate->searched_depth > taken->searched_depth ||
-            (candidate->searched_depth == taken->searched_depth &&
-             candidate->score > taken->score)) {
-            chosen = t;
-        }
-    }
-    return chosen;
-}
-
 void uci_report_result() {
     search_write_time_line();
     ttable_report_fill(&shared_ttable);
-    const best_line *line = &best_lines[uci_result_thread()][0];
-    const move_code best = static_cast<move_code>(line->first_move);
+    // The line the report shows first is the one played: with MultiPV its place may hold a
+    // later slot's line that scored higher, with workers a deeper line of another thread.
+    move_code best;
+    move_code ponder;
+    search_reported_moves(&best, &ponder);
     if (best == MOVE_NONE) {
         // No legal move at the root (mate or stalemate): the protocol's null move, no ponder.
         output_line("bestmove 0000");
@@ -34,9 +21,9 @@ void uci_report_result() {
     }
     char best_text[256];
     move_write_text(best, best_text, sizeof best_text);
-    if (line->moves.moves[0] == best && move_valid(line->moves.moves[1])) {
+    if (ponder != MOVE_NONE) {
         char ponder_text[256];
-        move_write_text(line->moves.moves[1], ponder_text, sizeof ponder_text);
+        move_write_text(ponder, ponder_text, sizeof ponder_text);
         output_line("bestmove %s ponder %s", best_text, ponder_text);
     } else {
         output_line("bestmove %s", best_text);
