@@ -28,12 +28,16 @@ void *platform_try_malloc(size_t size);
 // of a table lookup. Nothing happens where it does not; the contents are not changed.
 void platform_advise_random_access(void *block, size_t size);
 
-// True when input waits on standard input; never blocks.
+// True when a read of standard input would not wait: bytes wait on it, or its end has come.
+// Never blocks. The line reader (platform/input.h) builds on it and on input_read_some.
 bool input_available();
-// One line into the buffer, its first newline removed; false at end of file; a read error is
-// fatal. A carriage return before the newline stays in the Linux build; the Windows builds drop
-// it, as a text-mode read does there, so that a controller ending its lines with CR LF is
-// understood (input stays binary, so a Ctrl-Z byte does not end it).
+// Reads at most size bytes of standard input into the buffer, waiting until there is at least
+// one; 0 at the end of input. A read error is fatal.
+size_t input_read_some(char *buffer, size_t size);
+// One line of the stream into the buffer, its first newline removed; false at end of file; a
+// read error is fatal. A carriage return before the newline stays in the Linux build; the
+// Windows builds drop it, as a text-mode read does there, so that a controller ending its lines
+// with CR LF is understood. Standard input has its own reader (platform/input.h).
 bool my_file_read_line(FILE *stream, char *buffer, int32_t size);
 // The build's treatment of a line that ended with a newline, given without it (length bytes).
 void platform_end_line(char *line, size_t length);

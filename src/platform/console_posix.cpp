@@ -8,9 +8,10 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/select.h>
+#include <unistd.h>
 
 void platform_unbuffer_stdio() {
-    // The input test looks at the descriptor, so no waiting byte may hide in a stream buffer.
+    // Standard input is read from its descriptor (platform/input.cpp), never through the stream.
     setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
@@ -39,6 +40,19 @@ bool input_available() {
         return false;
     }
     platform_fatal("input_available(): select(): %s\n", strerror(errno));
+}
+
+size_t input_read_some(char *buffer, size_t size) {
+    for (;;) {
+        const ssize_t got = read(0, buffer, size);
+        if (got >= 0) {
+            return static_cast<size_t>(got);
+        }
+        // A signal before the first byte: read again.
+        if (errno != EINTR) {
+            platform_fatal("input_read_some(): read(): %s\n", strerror(errno));
+        }
+    }
 }
 
 // Recursive, so that a thread holding it around a block of lines can still write each line

@@ -3,6 +3,7 @@
 #include "board/fen.h"
 
 #include "platform/console.h"
+#include "platform/input.h"
 #include "platform/options.h"
 #include "search/records.h"
 #include "search/report.h"
@@ -22,8 +23,10 @@ bool stop_awaited = false;
 
 const char uci_start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+static_assert(UCI_LINE_SIZE <= INPUT_LINE_LIMIT + 1, "the reader hands out no longer line");
+
 void uci_read_line(char *buffer, int32_t size) {
-    if (!my_file_read_line(stdin, buffer, size)) {
+    if (!input_read_line(buffer, size)) {
         // End of input: at once, also inside a search, without waiting for any thread.
         platform_exit_now(0);
     }

@@ -1,6 +1,7 @@
 #include "uci/result.h"
 
 #include "platform/console.h"
+#include "platform/input.h"
 #include "search/records.h"
 #include "search/report.h"
 #include "search/ttable.h"
@@ -39,7 +40,8 @@ void uci_poll_input() {
     if (uci_stop_seen()) {
         return;
     }
-    while (input_available()) {
+    // Only whole lines: waiting here for the rest of one would stop the search's clock.
+    while (input_line_waiting()) {
         uci_handle_line();
         if (uci_stop_seen()) {
             return;

@@ -4,6 +4,6 @@
 
 // Writes the closing "info" lines and "bestmove"; main thread, no search running.
 void uci_report_result();
-// The search's input hook, called by thread 0 between two nodes: carries out every waiting
-// line until none waits or a "stop" has been read.
+// The search's input hook, called by thread 0 between two nodes: carries out every whole line
+// that waits until none does or a "stop" has been read; never waits for more input.
 void uci_poll_input();

@@ -7,10 +7,14 @@ pipe launcher, so that each engine meets real pipes as it would under a GUI.
 Session script, one step a line (blank lines and lines starting with # are skipped):
     send TEXT         write TEXT and a newline to the engine; {N*C} in TEXT stands for the
                       character C repeated N times (for long lines), and \r a carriage return
+    sendraw TEXT      write TEXT as send does, but without the newline (a line in pieces)
+    sleep SECONDS     wait so long, sending nothing; the engine's output is still collected
     expect TEXT       the next output line must be exactly TEXT
     match REGEX       the next output line must match REGEX as a whole
     lines N REGEX     the next N output lines must each match REGEX
     until REGEX       skip output lines until one matches REGEX
+    already REGEX     skip output lines already received until one matches REGEX, without
+                      waiting for more: fails when none of them does
     close             close the engine's standard input (end of input)
     exit STATUS       the engine must end with STATUS and write nothing more
     exit STATUS info  the same, but "info" lines still in flight may come first (a search that
@@ -65,7 +69,8 @@ def parse_script(path):
         if raw.strip() == "" or raw.lstrip().startswith("#"):
             continue
         word, _, rest = raw.partition(" ")
-        known = ("send", "expect", "match", "lines", "until", "close", "exit", "timeout")
+        known = ("send", "sendraw", "sleep", "expect", "match", "lines", "until", "already",
+                 "close", "exit", "timeout")
         if word == "only":
             targets = rest
         elif word in known:
@@ -100,12 +105,13 @@ class Engine:
         for raw in self.process.stderr:
             self.errors.append(raw.decode("utf-8", "replace").rstrip("\n"))
 
-    def send(self, text):
+    def send(self, text, end="\n"):
         text = re.sub(r"\{(\d+)\*(.)\}", lambda m: m.group(2) * int(m.group(1)), text)
         text = text.replace("\\r", "\r")
-        self.transcript.append("> " + (text if len(text) <= 120 else text[:120] + "..."))
+        shown = text if len(text) <= 120 else text[:120] + "..."
+        self.transcript.append("> " + shown + ("" if end else " (no newline)"))
         try:
-            self.process.stdin.write((text + "\n").encode())
+            self.process.stdin.write((text + end).encode())
             self.process.stdin.flush()
         except (BrokenPipeError, OSError) as error:
             raise SessionFailure(f"cannot send {text!r}: {error}")
@@ -132,6 +138,20 @@ class Engine:
         self.transcript.append("< " + (line if len(line) <= 120 else line[:120] + "..."))
         return line
 
+    def already(self, pattern):
+        """Skips the lines received so far up to the first that matches; never waits."""
+        while True:
+            try:
+                line = self.lines.get_nowait()
+            except queue.Empty:
+                raise SessionFailure(f"no line matching {pattern!r} had arrived")
+            if line is None:
+                self.lines.put(None)
+                raise SessionFailure(f"output ended before a line matching {pattern!r}")
+            self.transcript.append("< " + (line if len(line) <= 120 else line[:120] + "..."))
+            if re.fullmatch(pattern, line):
+                return
+
     def finish(self, deadline):
         try:
             return self.process.wait(timeout=max(0.0, deadline - time.monotonic()))
@@ -157,6 +177,12 @@ def run_session(command, windows, steps):
                     step_seconds = float(rest)
                 elif word == "send":
                     engine.send(rest)
+                elif word == "sendraw":
+                    engine.send(rest, end="")
+                elif word == "sleep":
+                    time.sleep(float(rest))
+                elif word == "already":
+                    engine.already(rest)
                 elif word == "close":
                     engine.close()
                 elif word == "expect":

@@ -1,6 +1,7 @@
 #include "support/fed_input.h"
 
 #include "platform/console.h"
+#include "platform/input.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,11 +9,12 @@
 void fed_input_open(fed_input *input) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    // The input test looks at the descriptor: no byte may wait in a stream buffer.
     platform_unbuffer_stdio();
     input->saved = dup(0);
     dup2(ends[0], 0);
     close(ends[0]);
+    // Bytes the reader took from an earlier standard input are none of this one's.
+    input_reset();
     input->write_end = ends[1];
 }
 
@@ -27,4 +29,5 @@ void fed_input_close(fed_input *input) {
     }
     dup2(input->saved, 0);
     close(input->saved);
+    input_reset();
 }

@@ -8,9 +8,10 @@ struct fed_input {
     int write_end = -1; // what the test writes reaches the engine's reads
 };
 
-// Makes the standard streams unbuffered (as at start-up) and puts the pipe in place of
-// standard input.
+// Makes the standard streams unbuffered (as at start-up), puts the pipe in place of standard
+// input and lets the engine's reader start afresh on it.
 void fed_input_open(fed_input *input);
 void fed_input_send(fed_input *input, const std::string &text);
-// Closes the writing end (if still open) and gives back the old standard input.
+// Closes the writing end (if still open), gives back the old standard input and lets the
+// reader start afresh again.
 void fed_input_close(fed_input *input);

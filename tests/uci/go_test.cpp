@@ -10,6 +10,7 @@
 #include "support/search_session.h"
 #include "support/uci_session.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -312,6 +314,29 @@ TEST(GoSession, PonderhitEndsThePonderSearchByTheClock) {
     // By the clock: well within the two seconds left.
     ASSERT_TRUE(uci_session_read_until_prefix(&session, "bestmove", &line, 5000));
     expect_search_legal("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {line});
+}
+
+TEST(GoSession, LineArrivingInPiecesDoesNotHoldTheClock) {
+    uci_session session;
+    start_session(&session);
+    // The deferred set-up first, so that the search alone runs on the clock.
+    ASSERT_TRUE(uci_session_send(&session, "isready"));
+    ASSERT_TRUE(uci_session_read_until(&session, "readyok", nullptr));
+    ASSERT_TRUE(uci_session_send(&session, "position startpos moves e2e4"));
+    ASSERT_TRUE(uci_session_send(&session, "go movetime 500"));
+    // Once the search runs, so that the search's poll meets the piece, not the command loop.
+    std::string line;
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "info ", &line));
+    ASSERT_TRUE(uci_session_send_raw(&session, "isre"));
+    const auto paused = std::chrono::steady_clock::now();
+    // A slow writer: the rest of the line comes two seconds later, long after the move is due.
+    constexpr int PAUSE_MS = 2000;
+    ASSERT_TRUE(uci_session_read_until_prefix(&session, "bestmove", &line, PAUSE_MS))
+        << "no bestmove while the line was unfinished";
+    expect_search_legal("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {line});
+    std::this_thread::sleep_until(paused + std::chrono::milliseconds(PAUSE_MS));
+    ASSERT_TRUE(uci_session_send_raw(&session, "ady\n"));
+    EXPECT_TRUE(uci_session_expect_line(&session, "readyok"));
 }
 
 TEST(GoSession, QuitOrEndOfInputDuringASearchExitsAtOnce) {

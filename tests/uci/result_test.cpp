@@ -1,13 +1,17 @@
 #include "uci/result.h"
 
 #include "platform/console.h"
+#include "platform/input.h"
 #include "platform/options.h"
 #include "search/records.h"
 #include "support/fed_input.h"
 #include "uci/loop.h"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +36,7 @@ TEST(PollInput, ServesEveryWaitingLineDuringASearch) {
     testing::internal::CaptureStdout();
     uci_poll_input();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "readyok\nreadyok\n");
-    EXPECT_FALSE(input_available());
+    EXPECT_FALSE(input_line_waiting());
     // Dropped, not queued, while the search runs.
     EXPECT_STREQ(option_get("Hash"), "16");
     fed_input_close(&input);
@@ -48,10 +52,36 @@ TEST(PollInput, StopEndsTheServingAndLeavesLaterLinesWaiting) {
     uci_poll_input();
     EXPECT_TRUE(thread_controls[0].stop_requested.load());
     EXPECT_FALSE(stop_awaited);
-    EXPECT_TRUE(input_available());
+    EXPECT_TRUE(input_line_waiting());
     uci_poll_input(); // the stop request stands: nothing more is read
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(input_available());
+    EXPECT_TRUE(input_line_waiting());
+    fed_input_close(&input);
+    leave_search();
+}
+
+TEST(PollInput, AnUnfinishedLineIsKeptWithoutWaitingForItsEnd) {
+    enter_search();
+    fed_input input;
+    fed_input_open(&input);
+    fed_input_send(&input, "isre");
+    // The rest comes once the poll has returned, or after a while if it waits for it: then it
+    // is answered inside the first poll, which must not happen.
+    std::promise<void> returned;
+    std::thread finisher([&input, done = returned.get_future()] {
+        done.wait_for(std::chrono::seconds(5));
+        EXPECT_EQ(write(input.write_end, "ady\n", 4), 4);
+    });
+    testing::internal::CaptureStdout();
+    uci_poll_input();
+    returned.set_value();
+    const std::string first = testing::internal::GetCapturedStdout();
+    finisher.join();
+    EXPECT_EQ(first, "");
+    testing::internal::CaptureStdout();
+    uci_poll_input();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "readyok\n");
+    EXPECT_FALSE(input_line_waiting());
     fed_input_close(&input);
     leave_search();
 }
