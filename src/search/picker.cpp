@@ -11,6 +11,11 @@ namespace {
 // A quiet evasion of the quiescence search sorts below every tactical one.
 constexpr int32_t QS_QUIET_EVASION_VALUE = ORDER_QUIET_BASE;
 
+// What the quiescence picker gives the shared loop for a thread: none of its stages reads a
+// thread's row, and an index that no row has would show at once (the sanitizer build checks
+// the bounds) if one ever did.
+constexpr int32_t NO_THREAD = -1;
+
 void fill_captures(move_picker *picker) {
     move_list *list = &picker->moves;
     const board *b = picker->position;
@@ -164,7 +169,6 @@ void order_picker_start(move_picker *picker, board *b, const check_record *check
     picker->hash_move = hash_move;
     picker->killer_first = killer_moves[thread][height][0];
     picker->killer_second = killer_moves[thread][height][1];
-    picker->thread = thread;
     picker->history_ratio = HISTORY_RATIO_SCALE;
     picker->deferred.count = 0;
     if (checks->checker_count != 0) {
@@ -193,7 +197,6 @@ void order_qpicker_start(move_picker *picker, board *b, const check_record *chec
     picker->hash_move = MOVE_NONE;
     picker->killer_first = MOVE_NONE;
     picker->killer_second = MOVE_NONE;
-    picker->thread = 0;
     picker->history_ratio = HISTORY_RATIO_SCALE;
     picker->deferred.count = 0;
     picker->moves.count = 0;
@@ -207,5 +210,5 @@ void order_qpicker_start(move_picker *picker, board *b, const check_record *chec
 }
 
 move_code order_qpicker_next(move_picker *picker) {
-    return picker_next(picker, false, picker->thread);
+    return picker_next(picker, false, NO_THREAD);
 }

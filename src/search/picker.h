@@ -43,7 +43,6 @@ struct move_picker {
     int32_t stage;
     int32_t list_pos;
     int32_t history_ratio; // of the move last handed out: 16384, or a quiet move's ratio
-    int32_t thread;
     board *position;
     const check_record *checks;
     move_list moves;
@@ -55,7 +54,9 @@ struct move_picker {
 void order_picker_start(move_picker *picker, board *b, const check_record *checks, int32_t height,
                         move_code hash_move, int32_t thread);
 // The next move, or MOVE_NONE when the moves are used up; not to be called again after that.
+// The thread is the one that started the picker: its history row gives the quiet moves' ratios.
 move_code order_picker_next(move_picker *picker, int32_t thread);
+// The quiescence picker reads no killers and no history, so it needs no thread.
 void order_qpicker_start(move_picker *picker, board *b, const check_record *checks,
                          bool with_checks);
 move_code order_qpicker_next(move_picker *picker);

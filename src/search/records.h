@@ -2,6 +2,20 @@
 // The search's global records: the one request describing what is searched and within which
 // limits, and for every search thread its control block, progress, root information and best
 // lines; beside them the shared list of lines reported to the controller.
+//
+// Every per-thread record of the engine and the file that owns it; each is an array of
+// thread_cap rows indexed by the search thread (the workers' by worker, thread - 1):
+//   thread_controls, progress_by_thread,    here (search/records.cpp): the abort point, stop and
+//   root_states, best_lines                 done flags, poll countdown, work board, counters,
+//                                           root moves, the MultiPV best lines
+//   killer_moves, history_score,            search/order.cpp: the killers and history that
+//   history_hits, history_tries             order the moves, cleared for every search
+//   qsearch_check_floor                     search/settings.cpp: the quiescence check floor
+//   worker_ids, worker_gates                search/threads.cpp: the workers' ids and the gates
+//                                           they park on
+//   pawn_tables                             eval/pawns.cpp: the pawn structure table
+//   material_tables                         eval/material.cpp: the material table
+// A node's pickers and lines are none of these: they live on the searching thread's stack.
 #include <atomic>
 #include <csetjmp>
 #include <cstdint>

@@ -33,6 +33,16 @@ static bool root_move_taken_by_earlier_slot(move_code m, int32_t slot, int32_t t
     return false;
 }
 
+// A root move that fails high on the null window is a new candidate for best: the driver must not
+// stop on the old one while its re-search runs.
+static void root_note_new_candidate(int32_t thread) {
+    root_state *root = &root_states[thread];
+    root->best_changed = true;
+    root->obvious_move = false;
+    root->limit_reached = false;
+    search_report_root_move(thread);
+}
+
 int32_t tree_search_root(move_list *root_moves, board *b, int32_t depth, bool full_window,
                          int32_t thread) {
     search_count_node(thread);
@@ -63,21 +73,11 @@ int32_t tree_search_root(move_list *root_moves, board *b, int32_t depth, bool fu
         const int32_t nd = tree_next_depth(depth, m, b, single_reply, true, false, &flag);
         undo_record undo;
         makemove_apply(b, m, &undo);
-        int32_t v;
-        if (full_window || best_score == SCORE_UNSET) {
-            v = -tree_search(b, -SCORE_LIMIT, -alpha, nd, 1, &child_line, KIND_PV, flag, thread);
-        } else {
-            v = -tree_search(b, -alpha - 1, -alpha, nd, 1, &child_line, KIND_EXPECT_CUT, flag,
-                             thread);
-            if (v > alpha) {
-                root->best_changed = true;
-                root->obvious_move = false;
-                root->limit_reached = false;
-                search_report_root_move(thread);
-                v = -tree_search(b, -SCORE_LIMIT, -alpha, nd, 1, &child_line, KIND_PV, flag,
-                                 thread);
-            }
-        }
+        const int32_t v =
+            full_window || best_score == SCORE_UNSET
+                ? -tree_search(b, -SCORE_LIMIT, -alpha, nd, 1, &child_line, KIND_PV, flag, thread)
+                : tree_search_later_pv_move(b, alpha, SCORE_LIMIT, nd, 1, &child_line, flag, thread,
+                                            root_note_new_candidate);
         makemove_revert(b, m, &undo);
         root_moves->values[i] = static_cast<int16_t>(v > alpha ? v : -SCORE_LIMIT);
         if (v > best_score) {
