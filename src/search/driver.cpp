@@ -71,6 +71,18 @@ void search_run() {
     search_show_final_report();
 }
 
+// The time rules come in three places: here, between two root searches of thread 0; inside a
+// root search, in search_poll (the hard limit, and the soft limit while the first root move is
+// searched); and at publishing, in search_publish_line, where a falling score stretches the soft
+// limit and takes back a limit already reached.
+
+// A search whose best move stands this far above the second after depth 1 is obvious.
+constexpr int32_t SEARCH_OBVIOUS_MARGIN = 150;
+// The shares of the soft limit after which an obvious move, or a root search that changed
+// neither its best move nor its score much, ends the search.
+constexpr double SEARCH_OBVIOUS_SHARE = 0.2;
+constexpr double SEARCH_STABLE_SHARE = 0.6;
+
 // The stop rules between two root searches of thread 0.
 static void search_apply_time_rules(root_state *root) {
     const search_request *request = &current_request;
@@ -82,10 +94,10 @@ static void search_apply_time_rules(root_state *root) {
     if (elapsed >= soft && !root->score_fell_before) {
         root->limit_reached = true;
     }
-    if (elapsed >= 0.2 * soft && root->obvious_move) {
+    if (elapsed >= SEARCH_OBVIOUS_SHARE * soft && root->obvious_move) {
         root->limit_reached = true;
     }
-    if (elapsed >= 0.6 * soft && !root->score_fell_before && !root->best_changed) {
+    if (elapsed >= SEARCH_STABLE_SHARE * soft && !root->score_fell_before && !root->best_changed) {
         root->limit_reached = true;
     }
 }
@@ -113,7 +125,7 @@ static void search_iterate_main() {
             control->may_stop = true;
             if (depth == 1) {
                 const move_list *moves = &root->root_moves;
-                if (moves->count > 1 && moves->values[0] - moves->values[1] >= 150) {
+                if (moves->count > 1 && moves->values[0] - moves->values[1] >= SEARCH_OBVIOUS_MARGIN) {
                     root->obvious_move = true;
                 }
             } else {

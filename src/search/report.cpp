@@ -64,6 +64,14 @@ void search_write_depth_line(int32_t depth) {
     std::longjmp(thread_controls[thread].abort_point, 1);
 }
 
+// The once-a-second lines: the time line with the table's fill, and "currmove" from the first
+// second of a search on.
+constexpr double REPORT_INTERVAL_SECONDS = 1.0;
+// A root search whose score falls this far below the one before stretches the soft limit.
+constexpr int32_t REPORT_SCORE_FALL = 50;
+
+// The time rules inside a root search; the others are applied between two root searches
+// (search_apply_time_rules in the driver) and at publishing (search_publish_line below).
 void search_poll(int32_t thread) {
     thread_control *control = &thread_controls[thread];
     if (thread > 0) {
@@ -74,7 +82,7 @@ void search_poll(int32_t thread) {
     }
     search_refresh_stats(0);
     const double elapsed = progress_by_thread[0].elapsed;
-    if (elapsed >= control->last_info_time + 1.0) {
+    if (elapsed >= control->last_info_time + REPORT_INTERVAL_SECONDS) {
         control->last_info_time = elapsed;
         search_write_time_line();
         ttable_report_fill(&shared_ttable);
@@ -293,11 +301,13 @@ void search_publish_line(int32_t thread) {
             report_unshown = true;
         }
     }
+    // The time rule of publishing (the others are in search_poll and between root searches):
+    // a fall of thread 0's score keeps the search going past the soft limit.
     if (thread == 0) {
         root_state *root = &root_states[0];
         const best_line *own = &best_lines[0][pv];
         if (own->searched_depth > 1) {
-            if (own->score <= root->previous_score - 50) {
+            if (own->score <= root->previous_score - REPORT_SCORE_FALL) {
                 root->score_fell = true;
                 root->obvious_move = false;
                 root->limit_reached = false;
@@ -330,7 +340,7 @@ void search_report_root_move(int32_t thread) {
     }
     search_refresh_stats(0);
     const root_state *root = &root_states[0];
-    if (progress_by_thread[0].elapsed >= 1.0) {
+    if (progress_by_thread[0].elapsed >= REPORT_INTERVAL_SECONDS) {
         char text[256];
         move_write_text(static_cast<move_code>(root->current_move), text, sizeof text);
         output_line("info currmove %s currmovenumber %d", text, root->current_index + 1);

@@ -12,6 +12,17 @@
 namespace {
 
 constexpr int32_t GO_MOVES_TO_GO_LIMIT = 30;
+// The time allocation, in seconds. A fixed move time is the hard limit and five times it the
+// soft one, so that only the hard limit ends such a search.
+constexpr double GO_MOVETIME_SOFT_FACTOR = 5.0;
+// Of the clock, this share less this safety margin may be spent in all (for the lag of pipes
+// and controllers).
+constexpr double GO_CLOCK_SHARE = 0.95;
+constexpr double GO_CLOCK_MARGIN = 1.0;
+// A pondering engine thinks on the opponent's time too, so it can afford a larger share.
+constexpr double GO_PONDER_FACTOR = 1.25;
+// The hard limit is at least this share of all the time left for the moves to go.
+constexpr double GO_HARD_SHARE = 0.5;
 
 // Controllers send any number they like: read with saturation, never past int32.
 int32_t go_read_int(const char *text) {
@@ -120,21 +131,22 @@ search_limits go_compute_limits(const go_arguments *arguments, int32_t side_to_m
     }
     if (movetime >= 0.0) {
         limits.has_time_limit = true;
-        limits.soft_seconds = 5.0 * movetime;
+        limits.soft_seconds = GO_MOVETIME_SOFT_FACTOR * movetime;
         limits.hard_seconds = movetime;
     } else if (arguments->clock_given[side]) {
         // A clock already below zero has no time left at all: move at once.
         const double time = arguments->clock[side] > 0.0 ? arguments->clock[side] : 0.0;
-        double time_max = time * 0.95 - 1.0;
+        double time_max = time * GO_CLOCK_SHARE - GO_CLOCK_MARGIN;
         if (time_max < 0.0) {
             time_max = 0.0;
         }
         limits.has_time_limit = true;
         const double inc = increment >= 0.0 ? increment : 0.0;
         const double total = (mtg - 1) * inc + time_max;
-        const double alloc = total / mtg * (options->ponder ? 1.25 : 1.0);
+        const double alloc = total / mtg * (options->ponder ? GO_PONDER_FACTOR : 1.0);
         limits.soft_seconds = alloc <= time_max ? alloc : time_max;
-        double hard = limits.soft_seconds > total * 0.5 ? limits.soft_seconds : total * 0.5;
+        const double share = total * GO_HARD_SHARE;
+        double hard = limits.soft_seconds > share ? limits.soft_seconds : share;
         if (hard > time_max) {
             hard = time_max;
         }
