@@ -15,6 +15,11 @@ Session script, one step a line (blank lines and lines starting with # are skipp
     until REGEX       skip output lines until one matches REGEX
     already REGEX     skip output lines already received until one matches REGEX, without
                       waiting for more: fails when none of them does
+    result            read lines through "bestmove" and check what a controller relies on:
+                      each block of "info multipv" lines (from "multipv 1" on) lists distinct
+                      first moves; the last block's first line begins with the "bestmove" move
+                      and its second move is the ponder move; every line with time, nodes and
+                      nps has nps = nodes / time (0 when the time is 0)
     close             close the engine's standard input (end of input)
     exit STATUS       the engine must end with STATUS and write nothing more
     exit STATUS info  the same, but "info" lines still in flight may come first (a search that
@@ -70,7 +75,7 @@ def parse_script(path):
             continue
         word, _, rest = raw.partition(" ")
         known = ("send", "sendraw", "sleep", "expect", "match", "lines", "until", "already",
-                 "close", "exit", "timeout")
+                 "result", "close", "exit", "timeout")
         if word == "only":
             targets = rest
         elif word in known:
@@ -164,6 +169,42 @@ class Engine:
             self.process.wait()
 
 
+def field(words, name):
+    """The number after the word NAME in a line's words, or None."""
+    if name in words[:-1]:
+        return int(words[words.index(name) + 1])
+    return None
+
+
+def check_result(lines):
+    """The checks of the result step over one search's lines, the last being "bestmove"."""
+    blocks = []
+    for line in lines:
+        words = line.split()
+        if len(words) > 2 and words[:2] == ["info", "multipv"]:
+            if words[2] == "1" or not blocks:
+                blocks.append([])
+            blocks[-1].append(words[words.index("pv") + 1:] if "pv" in words else [])
+        nps = field(words, "nps")
+        if nps is not None:
+            time_ms, nodes = field(words, "time"), field(words, "nodes")
+            expected = round(nodes * 1000 / time_ms) if time_ms else 0
+            if abs(nps - expected) > 1:
+                raise SessionFailure(f"nps is not nodes / time: {line!r}")
+    for block in blocks:
+        firsts = [moves[0] for moves in block if moves]
+        if len(firsts) != len(block) or len(set(firsts)) != len(firsts):
+            raise SessionFailure(f"a block of lines shows a first move twice, or none: {block}")
+    if not blocks:
+        raise SessionFailure("no info multipv line before bestmove")
+    shown = blocks[-1][0]
+    played = lines[-1].split()
+    wanted = ["bestmove", shown[0]] + (["ponder", shown[1]] if len(shown) > 1 else [])
+    if played != wanted:
+        raise SessionFailure(f"{lines[-1]!r} does not follow the last line shown first, "
+                             f"which begins {' '.join(shown[:2])!r}")
+
+
 def run_session(command, windows, steps):
     engine = Engine(command, windows)
     step_seconds = 20.0
@@ -183,6 +224,11 @@ def run_session(command, windows, steps):
                     time.sleep(float(rest))
                 elif word == "already":
                     engine.already(rest)
+                elif word == "result":
+                    lines = [engine.next_line(deadline, "a bestmove")]
+                    while not lines[-1].startswith("bestmove"):
+                        lines.append(engine.next_line(deadline, "a bestmove"))
+                    check_result(lines)
                 elif word == "close":
                     engine.close()
                 elif word == "expect":
