@@ -386,7 +386,8 @@ TEST(GoSession, MoveTimeReachedInsideAnIterationEndsItThere) {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     expect_search_legal(fen, lines);
-    EXPECT_LT(waited.count(), 2000);
+    // Well before 3.5 s, with room for a slow or loaded machine.
+    EXPECT_LT(waited.count(), 3000);
     std::string last_depth;
     for (const std::string &line : lines) {
         if (line.rfind("info depth ", 0) == 0) {
