@@ -18,10 +18,12 @@ run: build
 test: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
 
-# The bench: total nodes of a fixed set of searches (the search's signature) and their speed.
+# The bench: total nodes of a fixed set of searches (the search's signature) and their speed,
+# each position's count checked against the recorded list.
 BENCH_SIGNATURE := $(shell sed -n 's/^Bench signature: \([0-9]*\).*/\1/p' README.md)
+BENCH_NODES := tests/search/bench_nodes.txt
 bench: build
-	python3 tools/bench.py --expect $(BENCH_SIGNATURE) -- ./$(RELEASE)/quonrise
+	python3 tools/bench.py --check $(BENCH_NODES) --expect $(BENCH_SIGNATURE) -- ./$(RELEASE)/quonrise
 
 # Speed and time to depth with 1, 2 and 4 search threads (DEPTH=10 by default).
 bench-threads: build
@@ -110,7 +112,8 @@ test-deliverables: install-deps
 	$(MAKE) -j $(JOBS) deliverables $(LAUNCHER)
 	$(MAKE) wine-prefix
 	python3 tests/deliverables/session_test.py --dist dist --launcher $(LAUNCHER)
-	python3 tools/bench.py --deliverables dist --launcher $(LAUNCHER) --expect $(BENCH_SIGNATURE)
+	python3 tools/bench.py --deliverables dist --launcher $(LAUNCHER) --check $(BENCH_NODES) \
+	  --expect $(BENCH_SIGNATURE)
 
 # Self-play under real clocks, refereed by tools/referee.cpp. A build is "native" (the release
 # build) or a deliverable's name; the two engines alternate colours over the referee's openings.

@@ -3,9 +3,12 @@
 
 For each position: "ucinewgame", "position fen ...", "go depth N"; the nodes of each search's
 closing "info time ... nodes ..." line are summed. With one search thread the total must be the
-same on every build.
+same on every build. A table shows each position's nodes, best move and score.
 
-    bench.py [--depth N] [--expect TOTAL] -- ENGINE COMMAND ...
+    bench.py [--depth N] [--expect TOTAL | --expect-readme README] -- ENGINE COMMAND ...
+    bench.py --check LIST [--expect-readme README] -- ENGINE ...  (each position's recorded nodes)
+    bench.py --record LIST -- ENGINE ...             (writes the recorded list afresh)
+    bench.py --passes 2 -- ENGINE ...                (the same searches again in one process)
     bench.py --deliverables DIST --launcher EXE --expect TOTAL   (all six builds)
 """
 import argparse
@@ -51,9 +54,21 @@ POSITIONS = [
 
 DEPTH = 8
 TIME_LINE = re.compile(r"^info time \d+ nodes (\d+) nps")
+SCORE_LINE = re.compile(r"^info multipv 1 .* score (cp|mate) (-?\d+) ")
+SIGNATURE_LINE = re.compile(r"^Bench signature: (\d+)", re.MULTILINE)
 
 
-def run_bench(command, depth, threads=1, timeout=600):
+class Search:
+    """What one bench search gave: its nodes, best move and last reported score."""
+
+    def __init__(self, nodes, bestmove, score):
+        self.nodes = nodes
+        self.bestmove = bestmove
+        self.score = score
+
+
+def run_bench(command, depth, threads=1, passes=1, timeout=600):
+    """Runs the positions `passes` times in one engine process; returns one list per pass."""
     engine = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, bufsize=1)
 
@@ -63,16 +78,19 @@ def run_bench(command, depth, threads=1, timeout=600):
 
     def read_until(prefix):
         last_time_line = None
+        score = "-"
         for line in engine.stdout:
             line = line.rstrip("\n")
             match = TIME_LINE.match(line)
             if match:
                 last_time_line = int(match.group(1))
+            match = SCORE_LINE.match(line)
+            if match:
+                score = f"{match.group(1)} {match.group(2)}"
             if line.startswith(prefix):
-                return last_time_line
+                return Search(last_time_line, line.split()[1] if " " in line else "-", score)
         raise SystemExit("the engine ended before answering")
 
-    started = time.monotonic()
     send("uci")
     read_until("uciok")
     send("setoption name OwnBook value false")
@@ -81,19 +99,88 @@ def run_bench(command, depth, threads=1, timeout=600):
     send("isready")
     read_until("readyok")
     started = time.monotonic()
-    total = 0
-    for fen in POSITIONS:
-        send("ucinewgame")
-        send("position fen " + fen)
-        send(f"go depth {depth}")
-        nodes = read_until("bestmove")
-        if nodes is None:
-            raise SystemExit(f"no closing info line for {fen}")
-        total += nodes
-    seconds = time.monotonic() - started
+    runs = []
+    for _ in range(passes):
+        searches = []
+        for fen in POSITIONS:
+            send("ucinewgame")
+            send("position fen " + fen)
+            send(f"go depth {depth}")
+            search = read_until("bestmove")
+            if search.nodes is None:
+                raise SystemExit(f"no closing info line for {fen}")
+            searches.append(search)
+        runs.append(searches)
+    seconds = (time.monotonic() - started) / passes
     send("quit")
     engine.wait(timeout=30)
-    return total, seconds
+    return runs, seconds
+
+
+def print_table(searches):
+    print(f"{'position':>8} {'nodes':>9} {'best':>6} {'score':>9}  fen")
+    for number, (search, fen) in enumerate(zip(searches, POSITIONS), 1):
+        print(f"{number:>8} {search.nodes:>9} {search.bestmove:>6} {search.score:>9}  {fen}")
+    print(f"{'total':>8} {sum(search.nodes for search in searches):>9}")
+
+
+LIST_HEADER = """\
+# The bench's searches (tools/bench.py, one thread, depth {depth}): position, nodes, best move,
+# score and FEN. `make test` compares each count with the engine's; a commit that changes the
+# search on purpose writes this list afresh with `tools/bench.py --record` (README).
+"""
+
+
+def write_list(path, searches, depth):
+    with open(path, "w") as out:
+        out.write(LIST_HEADER.format(depth=depth))
+        for number, (search, fen) in enumerate(zip(searches, POSITIONS), 1):
+            out.write(f"{number} {search.nodes} {search.bestmove} {search.score} {fen}\n")
+
+
+def read_list(path):
+    """The recorded (nodes, fen) of each position, in order."""
+    recorded = []
+    for line in pathlib.Path(path).read_text().splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        # The FEN is the last six fields; the score before it may be one word or two.
+        fields = line.split()
+        recorded.append((int(fields[1]), " ".join(fields[-6:])))
+    return recorded
+
+
+def check_list(name, searches, recorded):
+    """Names every position whose count differs from the recorded one; false when any does."""
+    if [fen for _, fen in recorded] != POSITIONS:
+        print(f"{name}: the recorded list is for other positions; write it afresh with --record")
+        return False
+    moved = [(number, search.nodes, nodes)
+             for number, (search, (nodes, _)) in enumerate(zip(searches, recorded), 1)
+             if search.nodes != nodes]
+    for number, nodes, was in moved:
+        print(f"{name}: position {number} searched {nodes} nodes, recorded {was} "
+              f"({nodes - was:+d}): {POSITIONS[number - 1]}")
+    return not moved
+
+
+def check_passes(name, runs):
+    """Every later pass of one process repeats the first pass's counts exactly."""
+    same = True
+    for later, searches in enumerate(runs[1:], 2):
+        for number, (first, again) in enumerate(zip(runs[0], searches), 1):
+            if first.nodes != again.nodes:
+                print(f"{name}: position {number} searched {again.nodes} nodes in pass {later}, "
+                      f"{first.nodes} in pass 1: {POSITIONS[number - 1]}")
+                same = False
+    return same
+
+
+def readme_signature(path):
+    match = SIGNATURE_LINE.search(pathlib.Path(path).read_text())
+    if match is None:
+        raise SystemExit(f"{path} has no 'Bench signature:' line")
+    return int(match.group(1))
 
 
 def deliverable_command(name, dist, launcher):
@@ -108,12 +195,29 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--depth", type=int, default=DEPTH)
     parser.add_argument("--expect", type=int, help="the signature every run must reproduce")
+    parser.add_argument("--expect-readme", type=pathlib.Path,
+                        help="take the signature from this file's 'Bench signature:' line")
+    parser.add_argument("--check", type=pathlib.Path,
+                        help="the recorded list each position's nodes must match")
+    parser.add_argument("--record", type=pathlib.Path,
+                        help="write the searches' counts to this list afresh")
+    parser.add_argument("--passes", type=int, default=1,
+                        help="search the positions this often in one process; every pass "
+                             "must give the first one's counts")
     parser.add_argument("--threads", type=int, nargs="+", default=[1],
                         help="search threads; several counts compare their speed")
     parser.add_argument("--deliverables", type=pathlib.Path, help="dist folder of the six builds")
     parser.add_argument("--launcher", type=pathlib.Path, help="the Windows pipe launcher")
     parser.add_argument("command", nargs="*")
     arguments = parser.parse_args()
+    expect = arguments.expect
+    if arguments.expect_readme:
+        expect = readme_signature(arguments.expect_readme)
+    # The recorded counts and the signature belong to the default depth and one thread.
+    if (arguments.check or arguments.record or expect is not None) and \
+            arguments.depth != DEPTH:
+        raise SystemExit(f"the recorded counts are for depth {DEPTH}")
+    recorded = read_list(arguments.check) if arguments.check else None
     runs = []
     if arguments.deliverables:
         for name in ["engine-linux-arm", "engine-win64", "engine-win32-1t", "engine-win32-2t",
@@ -126,16 +230,28 @@ def main():
     for name, command in runs:
         base = None
         for threads in arguments.threads:
-            total, seconds = run_bench(command, arguments.depth, threads)
+            passes, seconds = run_bench(command, arguments.depth, threads, arguments.passes)
+            searches = passes[0]
+            total = sum(search.nodes for search in searches)
             speed = total / seconds
             base = base or (speed, seconds)
+            print_table(searches)
             print(f"{name}: {threads} thread(s), {len(POSITIONS)} positions, depth "
                   f"{arguments.depth}: {total} nodes, {seconds:.2f} s to depth, {speed:.0f} nodes "
                   f"per second (x{speed / base[0]:.2f} speed, x{base[1] / seconds:.2f} time)")
-            # The signature holds for one thread; with workers the count varies run to run.
-            if threads == 1 and arguments.expect is not None and total != arguments.expect:
-                print(f"{name}: signature {total} differs from {arguments.expect}")
+            # The counts hold for one thread; with workers they vary run to run.
+            if threads != 1:
+                continue
+            if not check_passes(name, passes):
                 failed = True
+            if recorded is not None and not check_list(name, searches, recorded):
+                failed = True
+            if expect is not None and total != expect:
+                print(f"{name}: signature {total} differs from {expect}")
+                failed = True
+            if arguments.record:
+                write_list(arguments.record, searches, arguments.depth)
+                print(f"{name}: wrote {arguments.record} (total {total})")
     sys.exit(1 if failed else 0)
 
 

@@ -10,6 +10,7 @@
 #include "support/search_session.h"
 #include "support/uci_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -58,10 +59,17 @@ const limits_case limits_cases[] = {
     // A clock already run out still limits the search: move at once.
     {"go wtime -5000 btime 60000", 0, defaults, false, 0, true, 0.0, 0.0},
     {"go movetime 2000", 0, defaults, false, 0, true, 10.0, 2.0},
+    // A time limit of 0, not none: the search ends after depth 1.
+    {"go movetime 0", 0, defaults, false, 0, true, 0.0, 0.0},
     {"go movetime 2000", 0, search_time_3, false, 0, true, 15.0, 3.0},
     {"go wtime 60000", 0, search_time_3, false, 0, true, 15.0, 3.0},
     {"go btime 60000 binc 1000", 0, defaults, false, 0, false, 0.0, 0.0},
     {"go btime 60000", 1, defaults, false, 0, true, 56.0 / 30.0, 28.0},
+    // Black to move takes its own increment; White's would give 2.5 and 6.25.
+    {"go wtime 10000 btime 10000 winc 1000 binc 2000 movestogo 5", 1, defaults, false, 0, true, 3.3,
+     8.25},
+    // Half of a large total (29 increments of 5 s) is cut to the clock's safe share, 8.5 s.
+    {"go wtime 10000 winc 5000 movestogo 30", 0, defaults, false, 0, true, 153.5 / 30.0, 8.5},
     {"go wtime 60000 movestogo 0", 0, defaults, false, 0, true, 56.0 / 30.0, 28.0},
     {"go wtime 60000 movestogo 31", 0, defaults, false, 0, true, 56.0 / 30.0, 28.0},
     {"go mate 3", 0, defaults, true, 5, false, 0.0, 0.0},
@@ -113,24 +121,58 @@ TEST(GoParseDeathTest, KeywordWithoutItsArgumentIsFatal) {
 
 // ---- Whole searches through pipes.
 
+// The lines of a search that must end by itself within total_ms: an endless one writes a line
+// every second, so a time-out per line would never come.
+std::vector<std::string> search_lines_within(uci_session *session, int total_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(total_ms);
+    std::vector<std::string> lines;
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 ||
+            !uci_session_read_line(session, &line, static_cast<int>(left.count()))) {
+            break;
+        }
+        lines.push_back(line);
+        if (line.rfind("bestmove", 0) == 0) {
+            break;
+        }
+    }
+    return lines;
+}
+
 struct search_case {
     const char *fen;
     const char *go;
-    const char *must_match; // some line matches this
-    const char *bestmove;   // the whole bestmove line, or a pattern
+    const char *must_match;     // some line matches this
+    const char *bestmove;       // the whole bestmove line, or a pattern
+    const char *must_not_match; // no line matches this (none when null)
 };
 
 const search_case search_cases[] = {
     {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4",
-     "info multipv 1 depth \\d+ seldepth \\d+ score mate 1 time \\d+ nodes \\d+ pv a1a8", "bestmove a1a8"},
-    {"7k/8/5Q1K/8/8/8/8/8 b - - 0 1", "go depth 3", ".* score mate -1 .*", "bestmove h8g8( ponder .*)?"},
+     "info multipv 1 depth \\d+ seldepth \\d+ score mate 1 time \\d+ nodes \\d+ pv a1a8",
+     "bestmove a1a8", nullptr},
+    // King and rook against the bare king: mate in 5, and h1h7 is the only move that mates so
+    // soon. Depth 9 finds it exactly only while the bare king never tries a null move and the
+    // quiescence search never stands pat in check.
+    {"1k6/8/8/4K3/8/8/8/7R w - - 0 1", "go depth 9",
+     "info multipv 1 depth \\d+ seldepth \\d+ score mate 5 time \\d+ nodes \\d+ pv h1h7 .*",
+     "bestmove h1h7( ponder .*)?", ".* score mate (?!5 ).*"},
+    {"7k/8/5Q1K/8/8/8/8/8 b - - 0 1", "go depth 3", ".* score mate -1 .*",
+     "bestmove h8g8( ponder .*)?", nullptr},
     {"k7/8/8/8/8/8/1q6/K7 w - - 0 1", "go depth 10", "info depth 4 seldepth .*",
-     "bestmove a1b2( ponder .*)?"},
+     "bestmove a1b2( ponder .*)?", nullptr},
     {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+",
-     "bestmove 0000"},
-    {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info hashfull \\d+", "bestmove 0000"},
+     "bestmove 0000", nullptr},
+    {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info hashfull \\d+", "bestmove 0000",
+     nullptr},
     // Repetition and fifty-move draws score 0.
-    {"7k/8/8/8/8/8/8/R6K w - - 100 80", "go depth 3", ".* score cp 0 .*", "bestmove .*"},
+    {"7k/8/8/8/8/8/8/R6K w - - 100 80", "go depth 3", ".* score cp 0 .*", "bestmove .*", nullptr},
+    // A move time of 0 is a time limit: one search of depth 1, not an endless one.
+    {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go movetime 0",
+     "info depth 1 seldepth .*", "bestmove .*", "info depth 2.*"},
 };
 
 TEST(GoSession, SearchCases) {
@@ -138,14 +180,134 @@ TEST(GoSession, SearchCases) {
     start_session(&session);
     for (const search_case &c : search_cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.go);
-        const std::vector<std::string> lines = search_position(&session, c.fen, c.go);
+        ASSERT_TRUE(uci_session_send(&session, std::string("position fen ") + c.fen));
+        ASSERT_TRUE(uci_session_send(&session, c.go));
+        const std::vector<std::string> lines = search_lines_within(&session, 60000);
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(any_line_matches(lines, c.must_match));
+        if (c.must_not_match != nullptr) {
+            EXPECT_FALSE(any_line_matches(lines, c.must_not_match));
+        }
         EXPECT_TRUE(std::regex_match(lines.back(), std::regex(c.bestmove))) << lines.back();
         if (lines.back() != "bestmove 0000") {
             expect_search_legal(c.fen, lines);
         }
     }
+}
+
+// Every first-slot line from a depth on reports one score, and the search reaches the last
+// depth: a draw seen above the horizon must hold at every depth, not only once the mate lies
+// beyond it.
+struct score_case {
+    const char *fen;
+    const char *go;
+    int32_t from_depth;
+    int32_t last_depth;
+    const char *score;    // as written after "score"
+    const char *bestmove; // the whole bestmove line, or a pattern
+};
+
+const score_case score_cases[] = {
+    // Kf6, Kh6 forced, Rh4 mates in 2 by quiet moves. From halfmove clock 98 the mate would
+    // land after the hundredth half-move, so every line from depth 2 on is a draw; from clock 0
+    // the same position shows the mate.
+    {"8/6K1/8/7k/1R6/8/8/8 w - - 98 60", "go depth 6", 2, 6, "cp 0", "bestmove .*"},
+    {"8/6K1/8/7k/1R6/8/8/8 w - - 0 60", "go depth 6", 2, 6, "mate 2", "bestmove g7f6( ponder .*)?"},
+    // A mate given by the hundredth half-move stands.
+    {"7k/8/7K/8/8/8/2R5/8 w - - 98 60", "go depth 4", 2, 4, "mate 1", "bestmove c2c8"},
+    {"7k/8/7K/8/8/8/2R5/8 w - - 99 60", "go depth 4", 2, 4, "mate 1", "bestmove c2c8"},
+};
+
+TEST(GoSession, ScoresHoldFromADepthOn) {
+    uci_session session;
+    start_session(&session);
+    const std::regex scored("info multipv 1 depth (\\d+) seldepth \\d+ score (\\S+ -?\\d+) .*");
+    for (const score_case &c : score_cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.go);
+        // Table keys leave out the halfmove clock: each case starts from an empty table.
+        ASSERT_TRUE(uci_session_send(&session, "ucinewgame"));
+        const std::vector<std::string> lines = search_position(&session, c.fen, c.go);
+        ASSERT_FALSE(lines.empty());
+        int32_t deepest = 0;
+        for (const std::string &line : lines) {
+            std::smatch match;
+            if (std::regex_match(line, match, scored)) {
+                const int32_t depth = std::stoi(match[1]);
+                deepest = std::max(deepest, depth);
+                if (depth >= c.from_depth) {
+                    EXPECT_EQ(match[2].str(), c.score) << line;
+                }
+            }
+        }
+        EXPECT_GE(deepest, c.last_depth);
+        EXPECT_TRUE(std::regex_match(lines.back(), std::regex(c.bestmove))) << lines.back();
+        expect_search_legal(c.fen, lines);
+    }
+}
+
+// The "time" of every "info" line of a search, in order.
+std::vector<int64_t> info_times(const std::vector<std::string> &lines) {
+    const std::regex timed("info( .*)? time (\\d+)( .*)?");
+    std::vector<int64_t> times;
+    for (const std::string &line : lines) {
+        std::smatch match;
+        if (std::regex_match(line, match, timed)) {
+            times.push_back(std::stoll(match[2]));
+        }
+    }
+    return times;
+}
+
+TEST(GoSession, InfoTimesAreMillisecondsThatNeverDecrease) {
+    uci_session session;
+    start_session(&session);
+    // A worker's lines carry its own clock, started a little after thread 0's.
+    ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value 1"));
+    const char *fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+    // Twice: the second search's clock starts again from 0.
+    for (int search = 0; search < 2; search++) {
+        SCOPED_TRACE(search);
+        const std::vector<std::string> lines = search_position(&session, fen, "go movetime 300");
+        expect_search_legal(fen, lines);
+        ASSERT_GE(lines.size(), 3u);
+        const std::string &closing = lines[lines.size() - 3];
+        ASSERT_TRUE(std::regex_match(closing, std::regex("info time \\d+ nodes .*"))) << closing;
+        const std::vector<int64_t> times = info_times(lines);
+        ASSERT_GE(times.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        // Depth 1 takes far less than the move time; the hard limit ends the search at 300 ms
+        // at the earliest, and the band above is generous.
+        EXPECT_LT(times.front(), 300);
+        EXPECT_GE(times.back(), 300);
+        EXPECT_LE(times.back(), 2300);
+        EXPECT_EQ(times.back(), *std::max_element(times.begin(), times.end()));
+    }
+}
+
+// A time limit reached inside an iteration ends the search there: the last "info depth" line
+// opens an iteration that never closes. Without the hard limit only the soft rules would end
+// it, at an iteration's end from 0.6 x 3.5 s on, or inside one from 3.5 s on. The position has
+// no obvious move, whose rule could end the search at the first iteration end after 0.7 s.
+TEST(GoSession, MoveTimeReachedInsideAnIterationEndsItThere) {
+    uci_session session;
+    start_session(&session);
+    const char *fen = "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - - 4 11";
+    ASSERT_TRUE(uci_session_send(&session, std::string("position fen ") + fen));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(uci_session_send(&session, "go movetime 700"));
+    const std::vector<std::string> lines = search_lines(&session);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    expect_search_legal(fen, lines);
+    // Well before 3.5 s, with room for a slow or loaded machine.
+    EXPECT_LT(waited.count(), 3000);
+    std::string last_depth;
+    for (const std::string &line : lines) {
+        if (line.rfind("info depth ", 0) == 0) {
+            last_depth = line;
+        }
+    }
+    EXPECT_TRUE(std::regex_match(last_depth, std::regex("info depth \\d+"))) << last_depth;
 }
 
 TEST(GoSession, OneLegalMoveStopsAtDepthFour) {
