@@ -37,9 +37,10 @@ bench-perft: build
 bench-eval: build
 	./$(RELEASE)/bench_eval
 
-# Native tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Native tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the contract
+# checks on.
 sanitize:
-	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_CHECKS=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 	cmake --build $(SANITIZE) -j $(JOBS)
 
@@ -47,10 +48,11 @@ test-sanitize: sanitize
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
 
-# The engine under ThreadSanitizer, its whole-search sessions run with four search threads.
+# The engine under ThreadSanitizer, the contract checks on, its whole-search sessions run with
+# four search threads.
 TSAN := build/tsan
 tsan:
-	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_CHECKS=ON \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
 	cmake --build $(TSAN) -j $(JOBS)
 

@@ -4,6 +4,7 @@
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/see.h"
+#include "platform/check.h"
 #include "search/order.h"
 
 namespace {
@@ -156,6 +157,7 @@ move_code picker_next(move_picker *picker, bool main_picker, int32_t thread) {
         picker->stage_pos++;
         picker->stage = stage;
         fill_stage(picker, stage, thread);
+        QUON_CHECK(movelist_valid(&picker->moves));
         picker->list_pos = 0;
     }
 }
@@ -174,6 +176,7 @@ void order_picker_start(move_picker *picker, board *b, const check_record *check
     if (checks->checker_count != 0) {
         // The evasions come legal from the generator: no filter is needed on them.
         movegen_add_evasions(&picker->moves, b, checks, true, false);
+        QUON_CHECK(movelist_valid(&picker->moves));
         order_score_list(&picker->moves, b, height, hash_move, thread);
         movelist_sort(&picker->moves);
         picker->stage = STAGE_EVASIONS;

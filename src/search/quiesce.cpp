@@ -6,6 +6,7 @@
 #include "eval/endgame.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
+#include "platform/check.h"
 #include "search/picker.h"
 #include "search/records.h"
 #include "search/score.h"
@@ -110,6 +111,8 @@ constexpr int32_t DELTA_PROMOTION_BONUS = 900;
 
 int32_t tree_quiesce(board *b, int32_t alpha, int32_t beta, int32_t qdepth, int32_t height,
                      move_line *line, int32_t thread) {
+    QUON_CHECK(score_window_valid(alpha, beta));
+    QUON_CHECK(search_height_valid(height));
     pawn_prefetch(b->pawn_structure_key, thread); // nearly every node evaluates
     if (endgame_known_draw(b, thread)) {
         return 0;
@@ -122,6 +125,7 @@ int32_t tree_quiesce(board *b, int32_t alpha, int32_t beta, int32_t qdepth, int3
 
     check_record checks;
     attack_find_checkers(&checks, b);
+    QUON_CHECK(attack_checkers_valid(&checks));
     const bool in_check = checks.checker_count > 0;
     if (in_check) {
         qdepth += 1; // an evasion does not use up a ply

@@ -2,6 +2,7 @@
 
 #include "board/makemove.h"
 #include "board/rules.h"
+#include "platform/check.h"
 #include "search/order.h"
 #include "search/records.h"
 #include "search/report.h"
@@ -11,6 +12,7 @@
 #include "search/ttable.h"
 
 void tree_prepare(move_list *root_moves, board *b, int32_t thread) {
+    QUON_CHECK(movelist_valid(root_moves));
     settings_start_thread(thread);
     // A fixed first order, whatever order the generator gave.
     movelist_set_order_values(root_moves);
@@ -45,6 +47,7 @@ static void root_note_new_candidate(int32_t thread) {
 
 int32_t tree_search_root(move_list *root_moves, board *b, int32_t depth, bool full_window,
                          int32_t thread) {
+    QUON_CHECK(movelist_valid(root_moves));
     search_count_node(thread);
     thread_controls[thread].nodes_to_poll -= 1;
     const int32_t slot = progress_by_thread[thread].pv_index;
@@ -79,6 +82,7 @@ int32_t tree_search_root(move_list *root_moves, board *b, int32_t depth, bool fu
                 : tree_search_later_pv_move(b, alpha, SCORE_LIMIT, nd, 1, &child_line, flag, thread,
                                             root_note_new_candidate);
         makemove_revert(b, m, &undo);
+        QUON_CHECK(board_valid(b));
         root_moves->values[i] = static_cast<int16_t>(v > alpha ? v : -SCORE_LIMIT);
         if (v > best_score) {
             if (v > alpha) {
@@ -99,8 +103,10 @@ int32_t tree_search_root(move_list *root_moves, board *b, int32_t depth, bool fu
     }
     movelist_sort(root_moves);
     if (best_score >= -(SCORE_LIMIT - 1) && best_score <= SCORE_LIMIT - 1) {
+        QUON_CHECK(line_valid(&best->moves));
         tree_seed_line(&best->moves, b);
     }
+    QUON_CHECK(board_valid(b));
     return best_score;
 }
 

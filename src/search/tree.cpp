@@ -7,6 +7,7 @@
 #include "board/see.h"
 #include "eval/endgame.h"
 #include "eval/eval.h"
+#include "platform/check.h"
 #include "search/order.h"
 #include "search/picker.h"
 #include "search/quiesce.h"
@@ -216,6 +217,7 @@ constexpr int32_t RAZOR_MARGIN = 300;
     tree_count_node(height, &verified_line, thread);
     check_record checks;
     attack_find_checkers(&checks, b);
+    QUON_CHECK(attack_checkers_valid(&checks));
     move_picker picker;
     order_picker_start(&picker, b, &checks, height, table_move, thread);
     int32_t a = alpha;
@@ -548,6 +550,9 @@ constexpr int32_t REDUCTION_FULL_MOVES_PV = 6;
 
 int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_t height,
                     move_line *line, int32_t node_kind, bool capture_extended, int32_t thread) {
+    QUON_CHECK(score_window_valid(alpha, beta));
+    QUON_CHECK(search_height_valid(height));
+    QUON_CHECK(search_depth_valid(depth));
     if (depth <= 0) {
         // The frontier: a PV frontier tries quiet checks one quiescence ply longer.
         const int32_t plies = current_settings.qsearch_check_plies;
@@ -574,6 +579,7 @@ int32_t tree_search(board *b, int32_t alpha, int32_t beta, int32_t depth, int32_
 
     check_record checks;
     attack_find_checkers(&checks, b);
+    QUON_CHECK(attack_checkers_valid(&checks));
     const tree_node node = {.b = b,
                             .alpha = alpha,
                             .beta = beta,

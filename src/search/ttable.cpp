@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "platform/check.h"
 #include "platform/console.h"
 #include "platform/options.h"
+#include "search/records.h"
 
 ttable shared_ttable;
 
@@ -122,6 +124,7 @@ void ttable_create(ttable *table) {
     table->entry_count = n + SPARE_ENTRIES;
     table->cluster_mask = n - 1;
     ttable_clear(table);
+    QUON_CHECK(ttable_valid(table));
 }
 
 void ttable_destroy(ttable *table) {
@@ -151,10 +154,12 @@ void ttable_new_search(ttable *table) {
     table->generation = (table->generation + 1) % TTABLE_GENERATIONS;
     set_ages(table);
     table->fresh_count.store(0, std::memory_order_relaxed);
+    QUON_CHECK(ttable_valid(table));
 }
 
 void ttable_store(ttable *table, zobrist_key key, move_code move, int32_t depth, int32_t bound,
                   int32_t score) {
+    QUON_CHECK(search_depth_valid(depth));
     ttable_entry *cluster = &table->entries[static_cast<uint32_t>(key) & table->cluster_mask];
     const int32_t generation = table->generation;
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/options.h"
+#include "search/records.h"
 #include "search/score.h"
 
 namespace {
@@ -327,6 +328,24 @@ TEST_F(TtableTest, TornMixOfTwoEntriesIsRejected) {
     eb->data_word.store(b_data);
     EXPECT_EQ(probe(a).score, 40);
     EXPECT_EQ(probe(b).score, -70);
+}
+
+// A store's depth is a remaining depth of the search or the move-hint depth. In a build with
+// the contract checks, a depth beyond them (one past the deepest iteration, the cleared mark)
+// ends the program with the check's line; elsewhere nothing tests it.
+using TtableDeathTest = TtableTest;
+
+TEST_F(TtableDeathTest, StoreBeyondTheSearchDepthsFailsItsCheck) {
+#if !defined(QUON_CHECKS)
+    GTEST_SKIP() << "contract checks are compiled out of this build (configure with "
+                    "-DQUON_CHECKS=ON, as make sanitize and make tsan do)";
+#else
+    for (const int32_t depth : {ITERATION_LIMIT + 1, TTABLE_DEPTH_CLEARED}) {
+        EXPECT_DEATH(ttable_store(&table, key_at(700, 1), 0x100, depth, BOUND_EXACT, 0),
+                     "check failed: search_depth_valid\\(depth\\)")
+            << depth;
+    }
+#endif
 }
 
 struct size_case {
