@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all build run test sanitize test-sanitize clean bench bench-threads bench-eval bench-perft \
+.PHONY: all build run test format format-check sanitize test-sanitize clean bench bench-threads bench-eval bench-perft \
   deliverables test-deliverables install-deps tsan test-tsan wine-prefix selfplay selfplay-ci
 
 all: build
@@ -17,6 +17,18 @@ run: build
 
 test: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+
+# The layout of every C++ file, by .clang-format and Debian's clang-format (14): `make format`
+# rewrites the files, `make format-check` fails on the first one that differs.
+CLANG_FORMAT ?= $(shell command -v clang-format-14 || command -v clang-format)
+FORMATTED = $(shell git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tests/*.cc' \
+  'tools/*.cpp' 'tools/*.h')
+format:
+	@$(CLANG_FORMAT) -i $(FORMATTED)
+
+format-check:
+	@$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
+	@echo "format-check: $(words $(FORMATTED)) files as .clang-format lays them out"
 
 # The bench: total nodes of a fixed set of searches (the search's signature) and their speed,
 # each position's count checked against the recorded list.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need: the native toolchain and GoogleTest, the cross
-# compilers of the deliverables, the emulators that run them here, and the perft oracle.
+# compilers of the deliverables, the emulators that run them here, the perft oracle and the
+# formatter that checks the layout.
 # Safe to run again: returns at once when everything is present.
 set -euo pipefail
 
 packages=(
-    cmake g++ make python3 libgtest-dev
+    cmake g++ make python3 libgtest-dev clang-format
     g++-arm-linux-gnueabihf g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
     qemu-user-static wine wine32:i386 wine64 stockfish
 )

@@ -1,8 +1,5 @@
 // bench_eval [ROUNDS]: evaluates a fixed set of positions many times and prints the rate.
 // The positions are set up once; the timed loop only calls the evaluation, as the search does.
-#include <cstdio>
-#include <cstdlib>
-
 #include "board/attack.h"
 #include "board/evasion.h"
 #include "board/fen.h"
@@ -15,6 +12,9 @@
 #include "platform/options.h"
 #include "uci/init.h"
 #include "uci/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 

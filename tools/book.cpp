@@ -1,16 +1,17 @@
 // book FILE FEN: the opening book's answer for a position. Prints the number of records, every
 // record of the position's key (its move as the engine plays it, or the record's own squares
 // when no legal move fits, and its weight) and one move drawn as the engine draws it.
-#include <cinttypes>
-#include <cstdio>
-#include <string>
+#include "book/book.h"
 
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/move.h"
-#include "book/book.h"
 #include "platform/console.h"
 #include "uci/startup.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
 
 namespace {
 

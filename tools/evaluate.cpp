@@ -1,9 +1,5 @@
 // evaluate [--option NAME=VALUE ...] FEN
 // Prints the engine's static evaluation of a position and the material facts behind it.
-#include <cstdio>
-#include <cstring>
-#include <string>
-
 #include "board/attack.h"
 #include "board/fen.h"
 #include "board/geometry.h"
@@ -17,6 +13,10 @@
 #include "search/records.h"
 #include "uci/init.h"
 #include "uci/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 

@@ -1,10 +1,5 @@
 // inspect FEN [MOVE ...]: sets the position up as "position fen" does, plays the moves and
 // prints the FEN, the three keys, the number of checkers and the legal move list.
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
-#include <string>
-
 #include "board/attack.h"
 #include "board/evasion.h"
 #include "board/fen.h"
@@ -13,6 +8,11 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "uci/startup.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 

@@ -1,12 +1,6 @@
 // perft DEPTH [FEN]: counts the leaves of the legal move tree, per root move in generation
 // order, then the total, the time and the speed. The last ply is counted by the size of the
 // legal move list.
-#include <chrono>
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "board/attack.h"
 #include "board/evasion.h"
 #include "board/fen.h"
@@ -15,6 +9,12 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "uci/startup.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 

@@ -28,11 +28,13 @@
 //
 // Exit status: 0 when no game had a time loss, illegal move, crash, hang or protocol fault;
 // 1 when one had; 2 for a usage error. POSIX only.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "board/board.h"
+#include "board/evasion.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/rules.h"
+#include "uci/startup.h"
 
 #include <cerrno>
 #include <chrono>
@@ -43,18 +45,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include "board/board.h"
-#include "board/evasion.h"
-#include "board/fen.h"
-#include "board/makemove.h"
-#include "board/move.h"
-#include "board/rules.h"
-#include "uci/startup.h"
 
 namespace {
 
@@ -455,7 +454,7 @@ struct game_state {
     engine_process *engines[2] = {nullptr, nullptr};
     int32_t white_engine = 0; // index of the engine that plays White
     board *position = nullptr;
-    std::string position_base; // "position startpos" or "position fen ..."
+    std::string position_base;      // "position startpos" or "position fen ..."
     std::vector<std::string> moves; // every move since the base position, opening included
     int32_t plies = 0;              // moves played in this game
     std::unordered_map<zobrist_key, int32_t> seen; // occurrences of each position key
@@ -697,15 +696,15 @@ void game_play_move(game_state *g, game_outcome *out) {
 
     timed_line line;
     const double left = g->clock[colour];
-    if (!game_await_bestmove(g, engine, started + left + g->config->grace_seconds, "in time",
-                             &line, out)) {
+    if (!game_await_bestmove(g, engine, started + left + g->config->grace_seconds, "in time", &line,
+                             out)) {
         return;
     }
     const double used = line.when - started;
     if (used > left) {
         char text[160];
-        std::snprintf(text, sizeof text, "time loss by %s (%.3f s used, %.3f s left)",
-                      name.c_str(), used, left);
+        std::snprintf(text, sizeof text, "time loss by %s (%.3f s used, %.3f s left)", name.c_str(),
+                      used, left);
         g->clock[colour] = 0;
         game_lose(g, out, engine, FAULT_TIME, text);
         return;
@@ -780,8 +779,8 @@ const char *referee_opening_of(const match_config *config, int32_t index) {
 // opening move is not legal there.
 bool game_set_start(game_state *g, const char *opening) {
     board_from_fen(g->position, g->config->fen.empty() ? START_FEN : g->config->fen.c_str());
-    g->position_base =
-        g->config->fen.empty() ? std::string("position startpos") : "position fen " + g->config->fen;
+    g->position_base = g->config->fen.empty() ? std::string("position startpos")
+                                              : "position fen " + g->config->fen;
     g->moves.clear();
     g->seen.clear();
     ++g->seen[g->position->position_key];
@@ -869,8 +868,8 @@ void print_header(const match_config *config) {
     if (config->max_moves > 0) {
         std::snprintf(limit, sizeof limit, "drawn after %d moves", config->max_moves);
     }
-    std::printf("match: %d games at %g+%g, %s, grace %g s\n", config->games,
-                config->base_seconds, config->increment_seconds, limit, config->grace_seconds);
+    std::printf("match: %d games at %g+%g, %s, grace %g s\n", config->games, config->base_seconds,
+                config->increment_seconds, limit, config->grace_seconds);
     for (const engine_config &engine : config->engines) {
         std::string options;
         for (const auto &[name, value] : engine.options) {

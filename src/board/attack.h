@@ -1,9 +1,9 @@
 #pragma once
 // Square-difference tables and the attack, clear-path, pin, checker and king-zone tests.
 // A difference table is indexed by (to - from) + DELTA_OFFSET.
-#include <cstdint>
-
 #include "board/board.h"
+
+#include <cstdint>
 
 constexpr int32_t DELTA_OFFSET = 119;
 constexpr int32_t DELTA_TABLE_SIZE = 239;

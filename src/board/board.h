@@ -1,9 +1,9 @@
 #pragma once
 // The position record: a 16x16 mailbox with per-colour lists of the men, the rule state,
 // incremental piece-square sums, three Zobrist keys and the keys of earlier positions.
-#include <cstdint>
-
 #include "board/geometry.h"
+
+#include <cstdint>
 
 using zobrist_key = uint64_t;
 

@@ -1,11 +1,11 @@
 #include "board/evasion.h"
 
-#include <cstring>
-
 #include "board/geometry.h"
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+
+#include <cstring>
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 // Check evasions, quiet checking moves and the legal move list of the side to move.
-#include <cstddef>
-#include <cstdint>
-
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/move.h"
+
+#include <cstddef>
+#include <cstdint>
 
 // Empties the list, then appends the answers to the check the record describes. In legal mode
 // every appended move is legal; with stop_at_first nothing is appended and the result says

@@ -1,11 +1,11 @@
 #include "board/fen.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "board/attack.h"
 #include "board/keys.h"
 #include "platform/console.h"
+
+#include <cstdio>
+#include <cstring>
 
 [[noreturn]] static void fen_bad(int32_t position) {
     platform_fatal("board_from_fen(): bad FEN (pos=%d)\n", position);

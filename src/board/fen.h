@@ -1,8 +1,8 @@
 #pragma once
 // Positions from FEN text and back.
-#include <cstdint>
-
 #include "board/board.h"
+
+#include <cstdint>
 
 constexpr int32_t FEN_TEXT_SIZE = 92; // the longest FEN this engine writes, with its end
 

@@ -1,9 +1,9 @@
 #pragma once
 // Zobrist keys. The random table is the published PolyGlot Random64 table with its entries
 // used exactly as the book format assigns them, so position_key is the book key.
-#include <cstdint>
-
 #include "board/board.h"
+
+#include <cstdint>
 
 constexpr int32_t ZOBRIST_SIDE_ENTRY = 780;   // present while white is to move
 constexpr int32_t ZOBRIST_CASTLE_ENTRY = 768; // + 0..3 for rights bits 1, 2, 4, 8

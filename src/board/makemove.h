@@ -1,10 +1,10 @@
 #pragma once
 // Making and unmaking moves and null moves, every maintained part of the board kept exact.
-#include <cstdint>
-
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/move.h"
+
+#include <cstdint>
 
 // What making a move changes and unmaking restores; a local of the caller, handed back
 // unchanged to the matching unmake.

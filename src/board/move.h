@@ -1,8 +1,8 @@
 #pragma once
 // The 16-bit move, its long-algebraic text, move lists and move lines.
-#include <cstdint>
-
 #include "board/board.h"
+
+#include <cstdint>
 
 // bits 0-5 destination 64-index, 6-11 origin 64-index, 12-13 promotion piece
 // (knight, bishop, rook, queen), 14-15 kind.

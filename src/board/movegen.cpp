@@ -1,10 +1,10 @@
 #include "board/movegen.h"
 
-#include <iterator>
-#include <utility>
-
 #include "board/attack.h"
 #include "board/geometry.h"
+
+#include <iterator>
+#include <utility>
 
 namespace {
 

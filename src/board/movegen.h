@@ -1,10 +1,10 @@
 #pragma once
 // Pseudo-legal move generation for the side to move. The order in which moves are appended is
 // part of each generator's contract: the pickers sort stably, so ties keep generation order.
-#include <cstdint>
-
 #include "board/board.h"
 #include "board/move.h"
+
+#include <cstdint>
 
 // Appends one move through the list's own bounded append, so no generator writes past the
 // list's slots however many promoted men a set-up position holds.

@@ -1,10 +1,10 @@
 #pragma once
 // Static exchange evaluation: what a move or a capture on a square wins when both sides go on
 // taking with their least valuable attacker. The board is never changed.
-#include <cstdint>
-
 #include "board/board.h"
 #include "board/move.h"
+
+#include <cstdint>
 
 // Attackers of one square by one colour, largest piece code first; the exchange takes the last.
 // 32 slots: a colour has at most 16 men, so no set-up position can overrun it.

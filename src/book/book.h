@@ -1,11 +1,11 @@
 #pragma once
 // The opening book: a file of 16-byte big-endian records in the published PolyGlot format,
 // sorted by key, probed with the position key and read afresh on every probe.
-#include <cstdint>
-#include <cstdio>
-
 #include "board/board.h"
 #include "board/move.h"
+
+#include <cstdint>
+#include <cstdio>
 
 // One record as read; the file holds it big-endian in 16 bytes, in this order.
 struct book_entry {

@@ -1,11 +1,11 @@
 #include "eval/endgame.h"
 
-#include <array>
-
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/geometry.h"
 #include "eval/material.h"
+
+#include <array>
 
 namespace {
 

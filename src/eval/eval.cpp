@@ -1,7 +1,5 @@
 #include "eval/eval.h"
 
-#include <algorithm>
-
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/geometry.h"
@@ -13,6 +11,8 @@
 #include "eval/pieces.h"
 #include "eval/pst.h"
 #include "eval/weights.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -33,8 +33,8 @@ bool has_bishop_on_colour_of(const board *b, int32_t colour, int32_t target) {
 }
 
 // Draw hints for the colour: each that holds overwrites its scale, in flag order.
-[[gnu::noinline]] void apply_draw_hints(const board *b, const material_entry *m, const pawn_entry *pe, int32_t colour,
-                      int32_t *scale) {
+[[gnu::noinline]] void apply_draw_hints(const board *b, const material_entry *m,
+                                        const pawn_entry *pe, int32_t colour, int32_t *scale) {
     const int32_t enemy = colour ^ 1;
     const int32_t flags = m->side_flags[colour];
     const int32_t enemy_king = b->piece_list[enemy][0];

@@ -2,10 +2,10 @@
 // The design the pawn and material tables share: one table per search thread, indexed by the
 // low 32 bits of a key, the high 32 bits kept in the entry and compared on every probe; a miss
 // computes the entry and always replaces the slot. The counts are kept but never reported.
+#include "platform/console.h"
+
 #include <cstdint>
 #include <cstring>
-
-#include "platform/console.h"
 
 // A cache line of its own for each thread's header: its counts change at every probe.
 template <typename entry_type> struct alignas(64) eval_hash_table {

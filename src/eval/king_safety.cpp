@@ -1,14 +1,14 @@
 #include "eval/king_safety.h"
 
-#include <algorithm>
-#include <bit>
-
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/geometry.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
+
+#include <algorithm>
+#include <bit>
 
 namespace {
 

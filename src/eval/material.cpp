@@ -1,12 +1,12 @@
 #include "eval/material.h"
 
-#include <cstring>
-
 #include "board/board.h"
 #include "board/geometry.h"
 #include "eval/weights.h"
 #include "platform/console.h"
 #include "platform/options.h"
+
+#include <cstring>
 
 material_table material_tables[thread_cap];
 

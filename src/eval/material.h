@@ -1,10 +1,10 @@
 #pragma once
 // Material evaluation: what the counts of men say (scores, game phase, small-ending codes, draw
 // hints and scales, the king-safety switch), cached per thread in the material hash table.
-#include <cstdint>
-
 #include "eval/hash_table.h"
 #include "platform/build.h"
+
+#include <cstdint>
 
 struct board;
 

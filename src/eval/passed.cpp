@@ -1,13 +1,13 @@
 #include "eval/passed.h"
 
-#include <bit>
-
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/geometry.h"
 #include "board/move.h"
 #include "board/see.h"
 #include "eval/pawns.h"
+
+#include <bit>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "eval/pawns.h"
 
-#include <cstring>
-
 #include "board/board.h"
 #include "board/geometry.h"
 #include "eval/weights.h"
 #include "platform/console.h"
 #include "platform/options.h"
+
+#include <cstring>
 
 int32_t rank_bit[16];
 int32_t ranks_below[16];

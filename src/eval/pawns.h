@@ -1,10 +1,10 @@
 #pragma once
 // Pawn-structure evaluation: the fixed rank and mask tables, the per-thread pawn hash table and
 // the entry it caches for a pawn placement.
-#include <cstdint>
-
 #include "eval/hash_table.h"
 #include "platform/build.h"
+
+#include <cstdint>
 
 struct board;
 

@@ -1,12 +1,12 @@
 #include "eval/pieces.h"
 
-#include <cstdlib>
-
 #include "board/board.h"
 #include "board/geometry.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
+
+#include <cstdlib>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "eval/pst.h"
 
-#include <cstring>
-
 #include "eval/weights.h"
 #include "platform/options.h"
+
+#include <cstring>
 
 int32_t pst_activity_weight = 256;
 int32_t pst_king_weight = 256;

@@ -1,9 +1,9 @@
 #pragma once
 // The piece-square values per kind of man and 64-index square (piece_square_value, the table
 // whose running sums the board keeps), built from the option weights.
-#include <cstdint>
-
 #include "board/board.h"
+
+#include <cstdint>
 
 // Factors out of 256 from "Piece Square Activity", "King Safety" and "Pawn Structure".
 extern int32_t pst_activity_weight;

@@ -1,9 +1,9 @@
 #include "eval/weights.h"
 
-#include <cstring>
-
 #include "board/geometry.h"
 #include "platform/options.h"
+
+#include <cstring>
 
 int32_t piece_activity_weight = 256;
 int32_t king_safety_weight = 256;

@@ -1,7 +1,5 @@
 #include "search/driver.h"
 
-#include <csetjmp>
-
 #include "board/evasion.h"
 #include "book/book.h"
 #include "platform/console.h"
@@ -14,6 +12,8 @@
 #include "search/settings.h"
 #include "search/threads.h"
 #include "search/ttable.h"
+
+#include <csetjmp>
 
 // The book's answer, published as a one-move line of depth 1. The book starts no search, so
 // thread 0's stopwatch restarts here and the answer shows its own time.
@@ -125,7 +125,8 @@ static void search_iterate_main() {
             control->may_stop = true;
             if (depth == 1) {
                 const move_list *moves = &root->root_moves;
-                if (moves->count > 1 && moves->values[0] - moves->values[1] >= SEARCH_OBVIOUS_MARGIN) {
+                if (moves->count > 1 &&
+                    moves->values[0] - moves->values[1] >= SEARCH_OBVIOUS_MARGIN) {
                     root->obvious_move = true;
                 }
             } else {

@@ -1,12 +1,12 @@
 #pragma once
 // Move ordering: the value of one move, and the per-thread killers and history counters that
 // the tree search teaches during one search.
-#include <cstdint>
-
 #include "board/board.h"
 #include "board/move.h"
 #include "platform/build.h"
 #include "search/records.h"
+
+#include <cstdint>
 
 constexpr int32_t HISTORY_SIZE = 12 * 64;      // kind_index x 64 + destination
 constexpr int32_t HISTORY_LIMIT = 16384;       // counters are halved on reaching it

@@ -1,11 +1,11 @@
 #pragma once
 // Staged move pickers: a node's moves handed out one at a time, each stage generated only when
 // the one before is used up. Every move handed out is legal in the node's position.
-#include <cstdint>
-
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/move.h"
+
+#include <cstdint>
 
 enum : int32_t {
     STAGE_EVASIONS = 1,

@@ -16,14 +16,14 @@
 //   pawn_tables                             eval/pawns.cpp: the pawn structure table
 //   material_tables                         eval/material.cpp: the material table
 // A node's pickers and lines are none of these: they live on the searching thread's stack.
-#include <atomic>
-#include <csetjmp>
-#include <cstdint>
-
 #include "board/board.h"
 #include "board/move.h"
 #include "platform/build.h"
 #include "platform/clock.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdint>
 
 constexpr int32_t ITERATION_LIMIT = 63;
 constexpr int32_t HEIGHT_LIMIT = 256;

@@ -1,14 +1,14 @@
 #include "search/report.h"
 
-#include <cinttypes>
-#include <cmath>
-#include <csetjmp>
-
 #include "board/move.h"
 #include "platform/console.h"
 #include "search/records.h"
 #include "search/score.h"
 #include "search/ttable.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <csetjmp>
 
 static search_input_hook input_hook = nullptr;
 

@@ -1,9 +1,9 @@
 #pragma once
 // Polling, progress reports and MultiPV publishing: how a running search notices a stop, applies
 // its limits inside long root searches, serves waiting input and keeps the controller informed.
-#include <cstdint>
-
 #include "board/move.h"
+
+#include <cstdint>
 
 // The input hook: thread 0's poll calls it between two nodes to serve waiting input. The front
 // end installs it; the search never reaches into the front end otherwise. It may set the stop

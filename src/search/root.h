@@ -2,10 +2,10 @@
 // What a search thread does at the start of a search and once per root search: the first order
 // of its root moves, the root move loop of one MultiPV slot, and the best line left in the
 // table as move hints.
-#include <cstdint>
-
 #include "board/board.h"
 #include "board/move.h"
+
+#include <cstdint>
 
 void tree_prepare(move_list *root_moves, board *b, int32_t thread);
 // The best score of the thread's slot pv_index at this depth, SCORE_UNSET when no move was

@@ -1,9 +1,9 @@
 #pragma once
 // The search settings: the options that steer the tree and quiescence searches, read once per
 // search before any search thread starts, and only read while it runs.
-#include <cstdint>
-
 #include "platform/build.h"
+
+#include <cstdint>
 
 struct search_settings {
     bool null_move;                 // "NullMove Pruning" not "Never"

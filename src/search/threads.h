@@ -1,12 +1,12 @@
 #pragma once
 // The worker threads that search beside the main thread (search thread 0): each parks on its
 // own counting gate between searches and runs one search per post.
+#include "platform/build.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-
-#include "platform/build.h"
 
 // A counting gate: a post made before the wait stays counted and lets the next wait pass.
 struct thread_gate {

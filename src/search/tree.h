@@ -2,11 +2,11 @@
 // The tree search below the root: fail-soft principal-variation search with the table,
 // mate-distance pruning, null move with verification, razoring, internal deepening,
 // extensions, futility and history pruning and one-ply late-move reductions.
-#include <cstdint>
-
 #include "board/board.h"
 #include "board/move.h"
 #include "search/records.h"
+
+#include <cstdint>
 
 // Node kinds, passed down negated.
 enum : int32_t {

@@ -1,11 +1,11 @@
 #include "search/ttable.h"
 
-#include <new>
-
 #include "platform/check.h"
 #include "platform/console.h"
 #include "platform/options.h"
 #include "search/records.h"
+
+#include <new>
 
 ttable shared_ttable;
 

@@ -1,11 +1,11 @@
 #pragma once
 // The transposition table shared by every search thread: four-entry clusters indexed by the
 // position key, aged by a 4-bit generation, sized from "Hash".
-#include <atomic>
-#include <cstdint>
-
 #include "board/board.h"
 #include "board/move.h"
+
+#include <atomic>
+#include <cstdint>
 
 // One entry is two 64-bit words, read and written as relaxed atomics without a lock:
 //   data_word: best_move (bits 0-15), stored_depth + 128 (16-23), gen_bound (24-31),

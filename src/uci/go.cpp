@@ -1,13 +1,13 @@
 #include "uci/go.h"
 
-#include <cstring>
-
 #include "platform/console.h"
 #include "platform/options.h"
 #include "search/driver.h"
 #include "search/report.h"
 #include "uci/loop.h"
 #include "uci/result.h"
+
+#include <cstring>
 
 namespace {
 

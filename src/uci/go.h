@@ -1,8 +1,8 @@
 #pragma once
 // The "go" command: its arguments, the limits they give, the search and its result.
-#include <cstdint>
-
 #include "search/records.h"
+
+#include <cstdint>
 
 // The arguments of one "go", as given. Clock values are in seconds; a clock not given is
 // marked apart from its value, so that a negative clock can mean "no time left".

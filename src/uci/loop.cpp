@@ -1,14 +1,13 @@
 #include "uci/loop.h"
 
 #include "board/fen.h"
-
 #include "platform/console.h"
 #include "platform/input.h"
 #include "platform/options.h"
 #include "search/records.h"
 #include "search/report.h"
-#include "search/ttable.h"
 #include "search/threads.h"
+#include "search/ttable.h"
 #include "uci/go.h"
 #include "uci/init.h"
 #include "uci/position.h"

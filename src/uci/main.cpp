@@ -2,8 +2,8 @@
 #include "book/book.h"
 #include "platform/console.h"
 #include "platform/options.h"
-#include "uci/loop.h"
 #include "search/ttable.h"
+#include "uci/loop.h"
 #include "uci/startup.h"
 
 #include <cstdio>

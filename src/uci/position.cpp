@@ -1,13 +1,13 @@
 #include "uci/position.h"
 
-#include <cstring>
-
 #include "board/evasion.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/move.h"
 #include "search/records.h"
 #include "uci/loop.h"
+
+#include <cstring>
 
 namespace {
 

@@ -1,11 +1,10 @@
 #include "board/attack.h"
 
-#include <gtest/gtest.h>
-
 #include "board/fen.h"
-
 #include "support/board_setup.h"
+
 #include <cctype>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {

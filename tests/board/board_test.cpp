@@ -1,10 +1,9 @@
 #include "board/board.h"
 
-#include <gtest/gtest.h>
+#include "support/board_setup.h"
 
 #include <cstring>
-
-#include "support/board_setup.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "board/evasion.h"
 
-#include <algorithm>
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
-
 #include "board/attack.h"
 #include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/rules.h"
 #include "support/position_setup.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -1,17 +1,15 @@
 #include "board/fen.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <random>
-#include <string>
-
 #include "board/keys.h"
 #include "eval/pst.h"
 #include "support/board_setup.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 

@@ -1,16 +1,15 @@
 #include "board/keys.h"
 
-#include <gtest/gtest.h>
-
-#include <random>
-#include <sstream>
-#include <string>
-
 #include "board/evasion.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/move.h"
 #include "support/board_setup.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <string>
 
 namespace {
 

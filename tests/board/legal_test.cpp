@@ -1,10 +1,10 @@
 #include "board/legal.h"
 
-#include <gtest/gtest.h>
-
 #include "board/geometry.h"
 #include "board/move.h"
 #include "support/position_setup.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

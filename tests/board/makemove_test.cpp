@@ -1,16 +1,15 @@
 #include "board/makemove.h"
 
-#include <gtest/gtest.h>
-
-#include <cstddef>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "board/attack.h"
 #include "board/fen.h"
 #include "eval/pst.h"
 #include "support/board_setup.h"
+
+#include <cstddef>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 

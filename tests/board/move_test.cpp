@@ -1,12 +1,11 @@
 #include "board/move.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "board/fen.h"
 #include "support/board_setup.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

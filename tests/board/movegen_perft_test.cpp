@@ -1,6 +1,19 @@
 // The move machinery as a whole: perft against published counts and against an independent
 // generator, and a walk that checks at every node that the generators, the legality tests
 // and make/unmake agree with each other and with recomputations.
+#include "board/attack.h"
+#include "board/evasion.h"
+#include "board/fen.h"
+#include "board/geometry.h"
+#include "board/keys.h"
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/rules.h"
+#include "board/see.h"
+#include "eval/pst.h"
+#include "support/position_setup.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstddef>
@@ -15,19 +28,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include "board/attack.h"
-#include "board/evasion.h"
-#include "board/fen.h"
-#include "board/geometry.h"
-#include "board/keys.h"
-#include "board/legal.h"
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/rules.h"
-#include "board/see.h"
-#include "eval/pst.h"
-#include "support/position_setup.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "board/movegen.h"
 
-#include <gtest/gtest.h>
-#include <initializer_list>
-
 #include "board/geometry.h"
 #include "support/position_setup.h"
+
+#include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "board/rules.h"
 
-#include <gtest/gtest.h>
-
 #include "board/makemove.h"
 #include "support/position_setup.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "board/see.h"
 
-#include <cstring>
-#include <gtest/gtest.h>
-
 #include "board/evasion.h"
 #include "board/geometry.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "support/position_setup.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 

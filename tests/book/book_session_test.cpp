@@ -79,15 +79,16 @@ bool searched(const std::vector<std::string> &lines) {
     return std::find(lines.begin(), lines.end(), "info depth 1") != lines.end();
 }
 
-constexpr const char *castle_fen = "r3k2r/pppq1ppp/2np1n2/2b1p3/2B1P1b1/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 4 8";
+constexpr const char *castle_fen =
+    "r3k2r/pppq1ppp/2np1n2/2b1p3/2B1P1b1/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 4 8";
 
 TEST(BookSession, GoAnswersFromTheBookUnlessItMaySearchOnly) {
     book_go_fixture f;
     f.folder = test_book_folder();
     const uint64_t start = key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    f.book = test_book_write(f.folder + "/book.bin",
-                             {{start, test_book_move("e2e4"), 7},
-                              {key_of(castle_fen), test_book_move("e1h1"), 3}});
+    f.book =
+        test_book_write(f.folder + "/book.bin", {{start, test_book_move("e2e4"), 7},
+                                                 {key_of(castle_fen), test_book_move("e1h1"), 3}});
     ASSERT_TRUE(uci_session_start_engine(&f.session));
     std::vector<std::string> banner;
     ASSERT_TRUE(uci_session_read_banner(&f.session, &banner));
@@ -96,10 +97,12 @@ TEST(BookSession, GoAnswersFromTheBookUnlessItMaySearchOnly) {
 
     std::vector<std::string> lines = go_lines(&f.session, "go wtime 60000 btime 60000");
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("info multipv 1 depth 1 seldepth 0 score cp 1 "
-                                                      "time \\d+ nodes 0 pv e2e4")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex("info multipv 1 depth 1 seldepth 0 score cp 1 "
+                                              "time \\d+ nodes 0 pv e2e4")))
         << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("info time \\d+ nodes 0 nps 0 cpuload \\d+")));
+    EXPECT_TRUE(
+        std::regex_match(lines[1], std::regex("info time \\d+ nodes 0 nps 0 cpuload \\d+")));
     EXPECT_TRUE(std::regex_match(lines[2], std::regex("info hashfull \\d+")));
     EXPECT_EQ(lines[3], "bestmove e2e4");
 

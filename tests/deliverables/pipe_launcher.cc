@@ -8,10 +8,9 @@
 // standard input is closed; when this process ends, the program ends with it.
 //
 // Built with mingw-w64 for the deliverables' session tests; not part of the engine.
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
+#include <windows.h>
 
 namespace {
 

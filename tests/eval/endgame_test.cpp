@@ -1,15 +1,14 @@
 #include "eval/endgame.h"
 
-#include <gtest/gtest.h>
+#include "board/attack.h"
+#include "eval/eval_fixture.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
-
-#include "board/attack.h"
-#include "eval/eval_fixture.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 // Boards and placements for the evaluation-table tests; start-up, option changes and colour
 // flips come from evaluation_setup.h, which every evaluation test shares.
-#include <memory>
-#include <string>
-
 #include "board/board.h"
 #include "board/fen.h"
 #include "eval/evaluation_setup.h"
+
+#include <memory>
+#include <string>
 
 inline std::unique_ptr<board> eval_fixture_board(const char *fen) {
     evaluation_start();

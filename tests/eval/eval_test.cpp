@@ -1,16 +1,15 @@
 #include "eval/eval.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <random>
-#include <string>
-
 #include "board/evasion.h"
 #include "eval/endgame.h"
 #include "eval/evaluation_setup.h"
 #include "eval/king_safety.h"
 #include "eval/passed.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
 
 namespace {
 

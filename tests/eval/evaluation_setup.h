@@ -1,8 +1,5 @@
 #pragma once
 // Start-up and option helpers shared by the evaluation tests.
-#include <cstdint>
-#include <string>
-
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/fen.h"
@@ -16,6 +13,9 @@
 #include "eval/weights.h"
 #include "platform/options.h"
 #include "uci/startup.h"
+
+#include <cstdint>
+#include <string>
 
 // The fixed tables as main builds them, then the evaluation's part of the deferred set-up.
 inline void evaluation_start() {

@@ -1,8 +1,8 @@
 #include "eval/passed.h"
 
-#include <gtest/gtest.h>
-
 #include "eval/evaluation_setup.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

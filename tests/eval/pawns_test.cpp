@@ -1,10 +1,9 @@
 #include "eval/pawns.h"
 
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "eval/eval_fixture.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "eval/pst.h"
 
-#include <gtest/gtest.h>
-
 #include "eval/eval_fixture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "eval/weights.h"
 
-#include <gtest/gtest.h>
-
 #include "platform/options.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

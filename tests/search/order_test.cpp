@@ -1,12 +1,12 @@
 #include "search/order.h"
 
-#include <cstring>
-#include <gtest/gtest.h>
-#include <vector>
-
 #include "board/evasion.h"
 #include "board/move.h"
 #include "support/position_setup.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

@@ -1,5 +1,14 @@
 #include "search/picker.h"
 
+#include "board/attack.h"
+#include "board/evasion.h"
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/see.h"
+#include "search/order.h"
+#include "support/position_setup.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,15 +18,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "board/attack.h"
-#include "board/evasion.h"
-#include "board/legal.h"
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/see.h"
-#include "search/order.h"
-#include "support/position_setup.h"
 
 namespace {
 

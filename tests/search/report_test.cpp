@@ -166,7 +166,8 @@ std::vector<std::vector<std::string>> report_blocks(const std::vector<std::strin
 std::vector<std::string> line_moves(const std::string &line) {
     const std::vector<std::string> words = words_of(line);
     const auto pv = std::find(words.begin(), words.end(), "pv");
-    return pv == words.end() ? std::vector<std::string>{} : std::vector<std::string>(pv + 1, words.end());
+    return pv == words.end() ? std::vector<std::string>{}
+                             : std::vector<std::string>(pv + 1, words.end());
 }
 
 ::testing::AssertionResult blocks_distinct(const std::vector<std::vector<std::string>> &blocks) {
@@ -175,7 +176,8 @@ std::vector<std::string> line_moves(const std::string &line) {
         for (const std::string &line : block) {
             const std::vector<std::string> moves = line_moves(line);
             if (moves.empty() || !firsts.insert(moves[0]).second) {
-                return ::testing::AssertionFailure() << "a block shows a first move twice: " << line;
+                return ::testing::AssertionFailure()
+                       << "a block shows a first move twice: " << line;
             }
         }
     }
@@ -201,9 +203,11 @@ TEST_F(ReportList, PlacesHoldOneLinePerMoveAndTheFirstIsPlayed) {
         for (const publish_step &step : c.steps) {
             publish(step);
         }
-        const std::vector<std::string> printed = split_lines(testing::internal::GetCapturedStdout());
+        const std::vector<std::string> printed =
+            split_lines(testing::internal::GetCapturedStdout());
         for (size_t place = 0; place < c.places.size(); place++) {
-            EXPECT_EQ(place_move(static_cast<int32_t>(place)), c.places[place]) << "place " << place;
+            EXPECT_EQ(place_move(static_cast<int32_t>(place)), c.places[place])
+                << "place " << place;
         }
         const std::vector<std::vector<std::string>> blocks = report_blocks(printed);
         EXPECT_TRUE(blocks_distinct(blocks));
@@ -313,12 +317,13 @@ TEST(ReportSession, EveryModeShowsDistinctLinesAndPlaysTheFirst) {
         for (const int multipv : {1, 3}) {
             ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value " +
                                                        std::to_string(threads)));
-            ASSERT_TRUE(uci_session_send(&session,
-                                         "setoption name MultiPV value " + std::to_string(multipv)));
+            ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value " +
+                                                       std::to_string(multipv)));
             for (const char *fen : report_fens) {
                 SCOPED_TRACE(std::to_string(threads) + " threads, MultiPV " +
                              std::to_string(multipv) + ", " + fen);
-                const std::vector<std::string> lines = search_position(&session, fen, "go movetime 300");
+                const std::vector<std::string> lines =
+                    search_position(&session, fen, "go movetime 300");
                 expect_search_legal(fen, lines);
                 expect_result_follows_report(lines);
                 EXPECT_TRUE(speeds_agree(lines));

@@ -1,10 +1,10 @@
 #include "search/settings.h"
 
+#include "platform/options.h"
+
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
-
-#include "platform/options.h"
 
 namespace {
 

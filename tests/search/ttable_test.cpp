@@ -1,5 +1,9 @@
 #include "search/ttable.h"
 
+#include "platform/options.h"
+#include "search/records.h"
+#include "search/score.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +13,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include "platform/options.h"
-#include "search/records.h"
-#include "search/score.h"
 
 namespace {
 

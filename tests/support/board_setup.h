@@ -1,9 +1,9 @@
 #pragma once
 // Test helpers for boards: the fixed tables built once in start-up order, a position from FEN,
 // and a full recomputation of everything a board maintains incrementally.
-#include <gtest/gtest.h>
-
 #include "board/board.h"
+
+#include <gtest/gtest.h>
 
 void test_board_tables_ready();
 

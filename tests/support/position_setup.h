@@ -1,11 +1,11 @@
 #pragma once
 // Move lists as the text a controller would read, for the move-generation tests (boards from
 // FEN come from board_setup).
-#include <string>
-
 #include "board/board.h"
 #include "board/move.h"
 #include "support/board_setup.h"
+
+#include <string>
 
 // The moves of the list in order, separated by single blanks.
 std::string test_moves_text(const move_list *list);

@@ -15,8 +15,8 @@ void start_session(uci_session *session) {
     ASSERT_TRUE(uci_session_read_banner(session, &banner));
     ASSERT_TRUE(uci_session_send(session, "setoption name OwnBook value false"));
     if (const char *threads = std::getenv("QUON_TEST_THREADS")) {
-        ASSERT_TRUE(uci_session_send(session, std::string("setoption name Number of Threads value ") +
-                                                  threads));
+        ASSERT_TRUE(uci_session_send(
+            session, std::string("setoption name Number of Threads value ") + threads));
     }
 }
 

@@ -1,8 +1,7 @@
 #include "support/tool_run.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
+#include <sys/wait.h>
 
 tool_run_result tool_run(const std::string &tool, const std::string &arguments) {
     const std::string command =

@@ -1,10 +1,9 @@
 // The evaluate developer program, run as a user runs it.
-#include <gtest/gtest.h>
+#include "support/tool_run.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "support/tool_run.h"
 
 namespace {
 

@@ -1,19 +1,17 @@
 // The referee developer program against scripted fake engines: every way an engine can lose by
 // a fault is caught as that fault, sound games end by the right rule, and the engines are
 // spoken to as a GUI speaks to them.
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
+#include "support/tool_run.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
 #include <vector>
-
-#include "support/tool_run.h"
 
 namespace {
 
@@ -198,8 +196,7 @@ enum : int32_t { TIME = 0, ILLEGAL, CRASH, HANG, PROTOCOL };
 
 TEST_F(RefereeTest, CatchesEachFaultAsItsOwnKind) {
     const fault_case cases[] = {
-        {"late move", "", "--at 1 late:1.5", "--tc 0.5",
-         "1-0 time loss by second (1.", TIME},
+        {"late move", "", "--at 1 late:1.5", "--tc 0.5", "1-0 time loss by second (1.", TIME},
         {"impossible move text", "--at 2 illegal:e2e5", "", "--tc 10",
          "0-1 illegal move by first: \"bestmove e2e5\"; plies 2;", ILLEGAL},
         {"move of a man no longer there", "--at 2 illegal:g1f3", "", "--tc 10",
@@ -216,8 +213,9 @@ TEST_F(RefereeTest, CatchesEachFaultAsItsOwnKind) {
         {"deaf to stop", "--ponder-with b8c6 --at 2 deaf", "", "--tc 10 --grace 0.5 --ponder1",
          "0-1 hang of first (no bestmove after stop); plies 2;", HANG},
         {"bestmove while pondering", "--send-ponder --at 2 early", "--at 1 late:0.5",
-         "--tc 10 --ponder1", "0-1 protocol fault by first: \"bestmove f3g1 ponder f6g8\" while "
-                              "pondering; plies 1;",
+         "--tc 10 --ponder1",
+         "0-1 protocol fault by first: \"bestmove f3g1 ponder f6g8\" while "
+         "pondering; plies 1;",
          PROTOCOL},
         {"exit while the other thinks", "--send-ponder --at 2 exit-pondering", "--at 1 late:0.5",
          "--tc 10 --ponder1", "0-1 crash of first (exit status 4); plies 1;", CRASH},
@@ -286,11 +284,9 @@ TEST_F(RefereeTest, EndsSoundGamesByTheRightRule) {
 }
 
 TEST_F(RefereeTest, AlternatesColoursAndCountsBySide) {
-    const tool_run_result r =
-        referee(fake("first.log", "f2f3 e7e5 g2g4 d8h4", ""),
-                fake("second.log", "f2f3 e7e5 g2g4 d8h4", ""),
-                std::string("--games 2 --tc 60 --name1 alpha --name2 beta --fen '") + START_FEN +
-                    "'");
+    const tool_run_result r = referee(
+        fake("first.log", "f2f3 e7e5 g2g4 d8h4", ""), fake("second.log", "f2f3 e7e5 g2g4 d8h4", ""),
+        std::string("--games 2 --tc 60 --name1 alpha --name2 beta --fen '") + START_FEN + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("game 1: alpha (white) - beta (black), fen: 0-1 mate; plies 4;"),
               std::string::npos)
@@ -298,9 +294,10 @@ TEST_F(RefereeTest, AlternatesColoursAndCountsBySide) {
     EXPECT_NE(r.output.find("game 2: beta (white) - alpha (black), fen: 0-1 mate; plies 4;"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("summary: 2 games\n  alpha: 1 won, 0 drawn, 1 lost\n"
-                            "  beta: 1 won, 0 drawn, 1 lost\n  white won 0, black won 2, drawn 0\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("summary: 2 games\n  alpha: 1 won, 0 drawn, 1 lost\n"
+                      "  beta: 1 won, 0 drawn, 1 lost\n  white won 0, black won 2, drawn 0\n"),
+        std::string::npos)
         << r.output;
 }
 
@@ -414,7 +411,8 @@ TEST_F(RefereeTest, RefusesBadArguments) {
     const tool_run_result tc = tool_run("referee", "--first a --second b --tc 0+1");
     EXPECT_EQ(tc.status, 2);
     EXPECT_NE(tc.output.find("bad number: 0"), std::string::npos) << tc.output;
-    const tool_run_result opening = tool_run("referee", "--first a --second b --opening 'e2e4 e2e4'");
+    const tool_run_result opening =
+        tool_run("referee", "--first a --second b --opening 'e2e4 e2e4'");
     EXPECT_EQ(opening.status, 2);
     EXPECT_NE(opening.output.find("is not legal: e2e4 e2e4"), std::string::npos) << opening.output;
 }

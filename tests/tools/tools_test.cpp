@@ -1,10 +1,9 @@
 // The developer programs perft, inspect and book, run as a developer runs them.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "support/book_files.h"
 #include "support/tool_run.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -49,7 +48,8 @@ TEST(InspectToolTest, CountsCheckersAndListsEvasions) {
 }
 
 TEST(InspectToolTest, IllegalMoveAndBadFen) {
-    const tool_run_result illegal = tool_run("inspect", "'4k3/8/8/8/8/8/8/4K3 w - - 0 1' e1e2 e2e4");
+    const tool_run_result illegal =
+        tool_run("inspect", "'4k3/8/8/8/8/8/8/4K3 w - - 0 1' e1e2 e2e4");
     EXPECT_EQ(illegal.status, 2);
     EXPECT_NE(illegal.output.find("e2e4"), std::string::npos) << illegal.output;
     EXPECT_EQ(illegal.output.find("fen "), std::string::npos) << illegal.output;
@@ -74,17 +74,18 @@ TEST(BookToolTest, ListsTheRunAndDrawsFromIt) {
         "book", "'" + book + "' 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "records 6\n"
-                     "key 463b96181691fc9c\n"
-                     "record e2e4 weight 5\n"
-                     "record e2e5 weight 0 unmatched\n"
-                     "record a7a8q weight 0 unmatched\n"
-                     "record d2d4 weight 0\n"
-                     "move e2e4\n");
+                        "key 463b96181691fc9c\n"
+                        "record e2e4 weight 5\n"
+                        "record e2e5 weight 0 unmatched\n"
+                        "record a7a8q weight 0 unmatched\n"
+                        "record d2d4 weight 0\n"
+                        "move e2e4\n");
     // The FEN as six fields; castling written as the king onto its rook.
     const tool_run_result castle =
         tool_run("book", "'" + book + "' r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     EXPECT_EQ(castle.output, "records 6\nkey fda239cc692a6053\nrecord e1g1 weight 1\nmove e1g1\n");
-    const tool_run_result absent = tool_run("book", "'" + book + "' '4k3/8/8/8/8/8/8/4K3 w - - 0 1'");
+    const tool_run_result absent =
+        tool_run("book", "'" + book + "' '4k3/8/8/8/8/8/8/4K3 w - - 0 1'");
     EXPECT_EQ(absent.status, 0);
     EXPECT_EQ(absent.output, "records 6\nkey 5e854d7a97eb14c6\nmove none\n");
     const tool_run_result folder_book =

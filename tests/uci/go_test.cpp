@@ -164,8 +164,8 @@ const search_case search_cases[] = {
      "bestmove h8g8( ponder .*)?", nullptr},
     {"k7/8/8/8/8/8/1q6/K7 w - - 0 1", "go depth 10", "info depth 4 seldepth .*",
      "bestmove a1b2( ponder .*)?", nullptr},
-    {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+",
-     "bestmove 0000", nullptr},
+    {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 5",
+     "info time \\d+ nodes \\d+ nps \\d+ cpuload \\d+", "bestmove 0000", nullptr},
     {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info hashfull \\d+", "bestmove 0000",
      nullptr},
     // Repetition and fifty-move draws score 0.
@@ -351,8 +351,8 @@ TEST(GoSession, MateAfterAMultiPvSearchAnswersTheNullMove) {
     for (const char *place : {"1", "2", "3"}) {
         EXPECT_TRUE(any_line_matches(lines, std::string("info multipv ") + place + " depth 4 .*"));
     }
-    lines = search_position(&session, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
-                            "go depth 4");
+    lines = search_position(
+        &session, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "go depth 4");
     EXPECT_EQ(lines.back(), "bestmove 0000");
 }
 
@@ -413,7 +413,8 @@ TEST(GoSession, MultiPvAboveTheMoveCountPrintsOneLinePerMove) {
     move_list list;
     movegen_legal_moves(&list, &b);
     const std::vector<std::string> lines = search_position(&session, fen, "go depth 3");
-    EXPECT_TRUE(any_line_matches(lines, "info multipv " + std::to_string(list.count) + " depth 3 .*"));
+    EXPECT_TRUE(
+        any_line_matches(lines, "info multipv " + std::to_string(list.count) + " depth 3 .*"));
     EXPECT_FALSE(any_line_matches(lines, "info multipv " + std::to_string(list.count + 1) + " .*"));
     expect_search_legal(fen, lines);
 }
@@ -524,10 +525,29 @@ TEST(GoSession, RandomGoLinesAlwaysEndInOneLegalBestmoveAfterStop) {
     start_session(&session);
     const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     ASSERT_TRUE(uci_session_send(&session, std::string("position fen ") + fen));
-    const char *tokens[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth",
-                            "mate", "nodes", "infinite", "ponder", "searchmoves", "e2e4", "Depth",
-                            "0", "1", "-1", "7", "250", "-99999999999999999999",
-                            "99999999999999999999", "3000", "x"};
+    const char *tokens[] = {"wtime",
+                            "btime",
+                            "winc",
+                            "binc",
+                            "movestogo",
+                            "movetime",
+                            "depth",
+                            "mate",
+                            "nodes",
+                            "infinite",
+                            "ponder",
+                            "searchmoves",
+                            "e2e4",
+                            "Depth",
+                            "0",
+                            "1",
+                            "-1",
+                            "7",
+                            "250",
+                            "-99999999999999999999",
+                            "99999999999999999999",
+                            "3000",
+                            "x"};
     std::mt19937 random(7);
     for (int round = 0; round < 40; round++) {
         std::string line = "go";
@@ -562,21 +582,27 @@ TEST(GoSession, GoDepthWithoutItsArgumentIsFatal) {
 TEST(GoSession, HugeAndNegativeNumbersStillGiveALegalMove) {
     uci_session session;
     start_session(&session);
-    const char *options[] = {"MultiPV value 999999999999", "MultiPV value -3", "Hash value -1",
-                             "NullMove Reduction value 99", "Verification Reduction value -9",
-                             "History Threshold value 100000", "Quiescence Check Plies value 50",
-                             "Futility Margin value -100000", "Delta Margin value 99999999"};
+    const char *options[] = {"MultiPV value 999999999999",
+                             "MultiPV value -3",
+                             "Hash value -1",
+                             "NullMove Reduction value 99",
+                             "Verification Reduction value -9",
+                             "History Threshold value 100000",
+                             "Quiescence Check Plies value 50",
+                             "Futility Margin value -100000",
+                             "Delta Margin value 99999999"};
     for (const char *option : options) {
         ASSERT_TRUE(uci_session_send(&session, std::string("setoption name ") + option));
     }
     const char *gos[] = {"go depth 4 mate 1200000000", "go wtime -100 btime -100",
-                         "go movestogo -5 wtime 300 winc -99999999999999", "go depth -7 movetime 50",
-                         "go wtime 99999999999999999999 depth 3"};
+                         "go movestogo -5 wtime 300 winc -99999999999999",
+                         "go depth -7 movetime 50", "go wtime 99999999999999999999 depth 3"};
     for (const char *go : gos) {
         SCOPED_TRACE(go);
-        const std::vector<std::string> lines =
-            search_position(&session, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", go);
-        expect_search_legal("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", lines);
+        const std::vector<std::string> lines = search_position(
+            &session, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", go);
+        expect_search_legal("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                            lines);
     }
 }
 

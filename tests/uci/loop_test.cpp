@@ -1,11 +1,12 @@
 // The command loop driven through real pipes, as a GUI drives it, and its state rules driven
 // in-process.
+#include "uci/loop.h"
+
 #include "platform/options.h"
 #include "search/records.h"
 #include "support/fed_input.h"
 #include "support/position_setup.h"
 #include "support/uci_session.h"
-#include "uci/loop.h"
 
 #include <algorithm>
 #include <cstring>

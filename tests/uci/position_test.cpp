@@ -1,16 +1,16 @@
 #include "uci/position.h"
 
-#include <cstring>
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
-
 #include "board/fen.h"
 #include "board/keys.h"
 #include "board/rules.h"
 #include "search/records.h"
 #include "support/position_setup.h"
 #include "support/uci_session.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
