@@ -84,12 +84,17 @@ void expect_search_legal(const std::string &fen, const std::vector<std::string> 
     EXPECT_TRUE(moves_legal(fen, played)) << lines.back();
 }
 
-bool any_line_matches(const std::vector<std::string> &lines, const std::string &pattern) {
+::testing::AssertionResult any_line_matches(const std::vector<std::string> &lines,
+                                            const std::string &pattern) {
     const std::regex re(pattern);
     for (const std::string &line : lines) {
         if (std::regex_match(line, re)) {
-            return true;
+            return ::testing::AssertionSuccess() << "\"" << line << "\" matches " << pattern;
         }
     }
-    return false;
+    std::string text;
+    for (const std::string &line : lines) {
+        text += "\n  " + line;
+    }
+    return ::testing::AssertionFailure() << "no line matches " << pattern << " in:" << text;
 }

@@ -22,4 +22,6 @@ std::vector<std::string> words_of(const std::string &line);
                                        const std::vector<std::string> &moves);
 // Checks the pv of every info line and the bestmove and ponder move of one search.
 void expect_search_legal(const std::string &fen, const std::vector<std::string> &lines);
-bool any_line_matches(const std::vector<std::string> &lines, const std::string &pattern);
+// On failure the message holds every line, so a failing search can be read whole.
+::testing::AssertionResult any_line_matches(const std::vector<std::string> &lines,
+                                            const std::string &pattern);

@@ -123,6 +123,18 @@ TEST(GoParseDeathTest, KeywordWithoutItsArgumentIsFatal) {
 
 // The lines of a search that must end by itself within total_ms: an endless one writes a line
 // every second, so a time-out per line would never come.
+// A regex for a search depth of at least `depth`. Workers run ahead of thread 0 and search past
+// the depth limit, so with them a place may show a deeper line than the one asked for.
+std::string depth_from(int depth) {
+    std::ostringstream pattern;
+    pattern << "(?:" << depth;
+    for (int d = depth + 1; d <= 63; d++) {
+        pattern << "|" << d;
+    }
+    pattern << ")";
+    return pattern.str();
+}
+
 std::vector<std::string> search_lines_within(uci_session *session, int total_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(total_ms);
     std::vector<std::string> lines;
@@ -349,7 +361,8 @@ TEST(GoSession, MateAfterAMultiPvSearchAnswersTheNullMove) {
     expect_search_legal("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", lines);
     // Three ranked lines per depth.
     for (const char *place : {"1", "2", "3"}) {
-        EXPECT_TRUE(any_line_matches(lines, std::string("info multipv ") + place + " depth 4 .*"));
+        EXPECT_TRUE(any_line_matches(lines, std::string("info multipv ") + place + " depth " +
+                                                depth_from(4) + " .*"));
     }
     lines = search_position(
         &session, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "go depth 4");
@@ -413,8 +426,8 @@ TEST(GoSession, MultiPvAboveTheMoveCountPrintsOneLinePerMove) {
     move_list list;
     movegen_legal_moves(&list, &b);
     const std::vector<std::string> lines = search_position(&session, fen, "go depth 3");
-    EXPECT_TRUE(
-        any_line_matches(lines, "info multipv " + std::to_string(list.count) + " depth 3 .*"));
+    EXPECT_TRUE(any_line_matches(lines, "info multipv " + std::to_string(list.count) + " depth " +
+                                            depth_from(3) + " .*"));
     EXPECT_FALSE(any_line_matches(lines, "info multipv " + std::to_string(list.count + 1) + " .*"));
     expect_search_legal(fen, lines);
 }
