@@ -163,18 +163,11 @@ std::vector<std::vector<std::string>> report_blocks(const std::vector<std::strin
     return blocks;
 }
 
-std::vector<std::string> line_moves(const std::string &line) {
-    const std::vector<std::string> words = words_of(line);
-    const auto pv = std::find(words.begin(), words.end(), "pv");
-    return pv == words.end() ? std::vector<std::string>{}
-                             : std::vector<std::string>(pv + 1, words.end());
-}
-
 ::testing::AssertionResult blocks_distinct(const std::vector<std::vector<std::string>> &blocks) {
     for (const std::vector<std::string> &block : blocks) {
         std::set<std::string> firsts;
         for (const std::string &line : block) {
-            const std::vector<std::string> moves = line_moves(line);
+            const std::vector<std::string> moves = pv_moves_of(line);
             if (moves.empty() || !firsts.insert(moves[0]).second) {
                 return ::testing::AssertionFailure()
                        << "a block shows a first move twice: " << line;
@@ -217,7 +210,7 @@ TEST_F(ReportList, PlacesHoldOneLinePerMoveAndTheFirstIsPlayed) {
         search_reported_moves(&best, &ponder);
         EXPECT_EQ(test_move_text(best), c.places[0]);
         EXPECT_EQ(test_move_text(ponder), "e7e5");
-        EXPECT_EQ(line_moves(blocks.back().front()).front(), c.places[0]);
+        EXPECT_EQ(pv_moves_of(blocks.back().front()).front(), c.places[0]);
     }
 }
 
@@ -233,8 +226,8 @@ TEST_F(ReportList, AnUnprintedChangeIsShownAtTheEndOnlyAfterLinesWerePrinted) {
     search_show_final_report(); // once is enough
     printed = split_lines(testing::internal::GetCapturedStdout());
     ASSERT_EQ(printed.size(), 2u);
-    EXPECT_EQ(line_moves(printed[0]).front(), "d2d4");
-    EXPECT_EQ(line_moves(printed[1]).front(), "e2e4");
+    EXPECT_EQ(pv_moves_of(printed[0]).front(), "d2d4");
+    EXPECT_EQ(pv_moves_of(printed[1]).front(), "e2e4");
 
     // Nothing printed during the search (a book answer with "MultiPV" 2): nothing at the end.
     search_clear_report();
@@ -291,7 +284,7 @@ void expect_result_follows_report(const std::vector<std::string> &lines) {
     const std::vector<std::vector<std::string>> blocks = report_blocks(lines);
     EXPECT_TRUE(blocks_distinct(blocks));
     ASSERT_FALSE(blocks.empty());
-    const std::vector<std::string> shown = line_moves(blocks.back().front());
+    const std::vector<std::string> shown = pv_moves_of(blocks.back().front());
     const std::vector<std::string> result = words_of(lines.back());
     ASSERT_GE(result.size(), 2u);
     ASSERT_FALSE(shown.empty());

@@ -49,6 +49,13 @@ std::vector<std::string> words_of(const std::string &line) {
     return words;
 }
 
+std::vector<std::string> pv_moves_of(const std::string &line) {
+    const std::vector<std::string> words = words_of(line);
+    const auto pv = std::find(words.begin(), words.end(), "pv");
+    return pv == words.end() ? std::vector<std::string>{}
+                             : std::vector<std::string>(pv + 1, words.end());
+}
+
 ::testing::AssertionResult moves_legal(const std::string &fen,
                                        const std::vector<std::string> &moves) {
     board b;
@@ -67,11 +74,7 @@ std::vector<std::string> words_of(const std::string &line) {
 void expect_search_legal(const std::string &fen, const std::vector<std::string> &lines) {
     ASSERT_FALSE(lines.empty());
     for (const std::string &line : lines) {
-        const std::vector<std::string> words = words_of(line);
-        const auto pv = std::find(words.begin(), words.end(), "pv");
-        if (pv != words.end()) {
-            EXPECT_TRUE(moves_legal(fen, std::vector<std::string>(pv + 1, words.end()))) << line;
-        }
+        EXPECT_TRUE(moves_legal(fen, pv_moves_of(line))) << line;
     }
     const std::vector<std::string> last = words_of(lines.back());
     ASSERT_GE(last.size(), 2u);

@@ -17,6 +17,8 @@ std::vector<std::string> search_lines(uci_session *session, int timeout_ms = 600
 std::vector<std::string> search_position(uci_session *session, const std::string &fen,
                                          const std::string &go);
 std::vector<std::string> words_of(const std::string &line);
+// The moves after "pv" on an info line; none when it has no pv.
+std::vector<std::string> pv_moves_of(const std::string &line);
 // Every move of the text is legal in turn from the position.
 ::testing::AssertionResult moves_legal(const std::string &fen,
                                        const std::vector<std::string> &moves);
