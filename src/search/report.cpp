@@ -145,10 +145,9 @@ static bool search_line_passes(int32_t thread, int32_t pv) {
            (first->searched_depth == top->searched_depth && first->score > top->score);
 }
 
-// Whether the list has changed since it was last printed, whether it was printed at all in
-// this search, and the bound of the line entered last; under the output lock, like the list.
+// Whether the list has changed since it was last printed, and the bound of the line entered
+// last; under the output lock, like the list.
 static bool report_unshown = false;
-static bool report_shown = false;
 static int32_t report_bound = BOUND_EXACT;
 
 static void search_clear_reported_line(reported_line *entry) {
@@ -169,7 +168,6 @@ void search_clear_report() {
         search_clear_reported_line(&entry);
     }
     report_unshown = false;
-    report_shown = false;
     report_bound = BOUND_EXACT;
     output_lock_release();
 }
@@ -277,7 +275,6 @@ static void search_print_lines(int32_t bound) {
                     entry->nodes, entry->line_text);
     }
     report_unshown = false;
-    report_shown = true;
 }
 
 void search_publish_line(int32_t thread) {
@@ -321,7 +318,7 @@ void search_publish_line(int32_t thread) {
 
 void search_show_final_report() {
     output_lock_acquire();
-    if (report_shown && report_unshown) {
+    if (report_unshown) {
         search_print_lines(report_bound);
     }
     output_lock_release();

@@ -24,10 +24,11 @@ void search_publish_line(int32_t thread);
 void search_report_root_move(int32_t thread);
 // Empties the report list at the start of a search.
 void search_clear_report();
-// At the end of a search, once every thread has finished: when lines were printed during it
-// and the list has changed since (a depth-1 line of an early MultiPV slot is entered unprinted),
-// the list is printed once more, so that the last lines shown are those the result is taken
-// from.
+// At the end of a search, once every thread has finished: when the list holds lines never
+// printed (depth-1 lines wait for the last MultiPV slot, so a search that ends inside its first
+// iteration has printed none), the list is printed once more, so that the last lines shown are
+// those the result is taken from and every result comes with a scored line. A book answer ends
+// before this and keeps its own rule.
 void search_show_final_report();
 // The result: the first two moves of the line in the report's first place; MOVE_NONE when no
 // line was reported (no legal move). Read after the search.

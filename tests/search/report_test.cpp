@@ -214,7 +214,7 @@ TEST_F(ReportList, PlacesHoldOneLinePerMoveAndTheFirstIsPlayed) {
     }
 }
 
-TEST_F(ReportList, AnUnprintedChangeIsShownAtTheEndOnlyAfterLinesWerePrinted) {
+TEST_F(ReportList, LinesNeverPrintedAreShownOnceAtTheEnd) {
     current_request.last_pv_index = 2;
     testing::internal::CaptureStdout();
     publish({1, 0, 2, 10, "e2e4"}); // a worker's depth-2 line is printed at once
@@ -229,17 +229,32 @@ TEST_F(ReportList, AnUnprintedChangeIsShownAtTheEndOnlyAfterLinesWerePrinted) {
     EXPECT_EQ(pv_moves_of(printed[0]).front(), "d2d4");
     EXPECT_EQ(pv_moves_of(printed[1]).front(), "e2e4");
 
-    // Nothing printed during the search (a book answer with "MultiPV" 2): nothing at the end.
+    // A search that ends inside its first iteration has printed nothing: its depth-1 lines are
+    // shown at the end, the first of them scored and beginning with the move played.
     search_clear_report();
-    current_request.last_pv_index = 1;
+    current_request.last_pv_index = 2;
     testing::internal::CaptureStdout();
-    publish({0, 0, 1, 1, "e2e4"});
-    search_show_final_report();
+    publish({0, 0, 1, 30, "e2e4"});
+    publish({0, 1, 1, 45, "d2d4"});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    search_show_final_report();
+    printed = split_lines(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].rfind("info multipv 1 depth 1 seldepth 0 score cp 45 ", 0), 0u)
+        << printed[0];
     move_code best;
     move_code ponder;
     search_reported_moves(&best, &ponder);
-    EXPECT_EQ(test_move_text(best), "e2e4");
+    EXPECT_EQ(pv_moves_of(printed[0]).front(), test_move_text(best));
+
+    // Every line already printed: nothing more.
+    search_clear_report();
+    current_request.last_pv_index = 0;
+    testing::internal::CaptureStdout();
+    publish({0, 0, 1, 30, "e2e4"});
+    search_show_final_report();
+    EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()).size(), 1u);
 }
 
 TEST_F(ReportList, NoLineReportedGivesNoMove) {
@@ -339,6 +354,39 @@ TEST(ReportSession, ShortMultiPvSearchesWithWorkersStillPlayTheFirstLine) {
         expect_search_legal(fen, lines);
         expect_result_follows_report(lines);
         EXPECT_TRUE(speeds_agree(lines));
+    }
+}
+
+// Searches that end inside their first iteration, where depth-1 lines wait for the last
+// MultiPV place: the result still comes with a scored first line that begins with its move.
+TEST(ReportSession, ASearchEndedInItsFirstIterationShowsAScoredLine) {
+    // Depth 1 alone takes long here: the quiescence search follows long checking lines.
+    const char *const fens[] = {
+        "2Q5/p3k2r/4r3/3n1p2/3P1PPP/8/pq3PK1/Rb5R w - - 2 30",
+        report_fens[0],
+    };
+    uci_session session;
+    start_session(&session);
+    for (const int threads : {1, 4}) {
+        for (const int multipv : {2, 3}) {
+            ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value " +
+                                                       std::to_string(threads)));
+            ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value " +
+                                                       std::to_string(multipv)));
+            for (const char *fen : fens) {
+                for (const char *go : {"go wtime 2000 btime 2000 winc 100 binc 100",
+                                       "go movetime 0", "go wtime 30 btime 30"}) {
+                    SCOPED_TRACE(std::to_string(threads) + " threads, MultiPV " +
+                                 std::to_string(multipv) + ", " + go + ", " + fen);
+                    const std::vector<std::string> lines = search_position(&session, fen, go);
+                    expect_search_legal(fen, lines);
+                    expect_result_follows_report(lines);
+                    EXPECT_TRUE(any_line_matches(
+                        lines,
+                        "info multipv 1 depth \\d+ seldepth \\d+ score (cp|mate) -?\\d+ .*"));
+                }
+            }
+        }
     }
 }
 
