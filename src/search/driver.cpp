@@ -83,8 +83,12 @@ constexpr int32_t SEARCH_OBVIOUS_MARGIN = 150;
 constexpr double SEARCH_OBVIOUS_SHARE = 0.2;
 constexpr double SEARCH_STABLE_SHARE = 0.6;
 
-// The stop rules between two root searches of thread 0.
-static void search_apply_time_rules(root_state *root) {
+bool search_move_obvious(const move_list *root_moves) {
+    return root_moves->count > 1 &&
+           root_moves->values[0] - root_moves->values[1] >= SEARCH_OBVIOUS_MARGIN;
+}
+
+void search_apply_time_rules(root_state *root) {
     const search_request *request = &current_request;
     if (!request->limits.has_time_limit) {
         return;
@@ -124,9 +128,7 @@ static void search_iterate_main() {
             }
             control->may_stop = true;
             if (depth == 1) {
-                const move_list *moves = &root->root_moves;
-                if (moves->count > 1 &&
-                    moves->values[0] - moves->values[1] >= SEARCH_OBVIOUS_MARGIN) {
+                if (search_move_obvious(&root->root_moves)) {
                     root->obvious_move = true;
                 }
             } else {
