@@ -70,6 +70,9 @@ const limits_case limits_cases[] = {
      8.25},
     // Half of a large total (29 increments of 5 s) is cut to the clock's safe share, 8.5 s.
     {"go wtime 10000 winc 5000 movestogo 30", 0, defaults, false, 0, true, 153.5 / 30.0, 8.5},
+    // Half the total, 9.325 s, lies between the clock's safe share and the whole clock: the
+    // hard limit is still cut to the safe share, never to what the clock holds.
+    {"go wtime 10000 winc 350", 0, defaults, false, 0, true, 18.65 / 30.0, 8.5},
     {"go wtime 60000 movestogo 0", 0, defaults, false, 0, true, 56.0 / 30.0, 28.0},
     {"go wtime 60000 movestogo 31", 0, defaults, false, 0, true, 56.0 / 30.0, 28.0},
     {"go mate 3", 0, defaults, true, 5, false, 0.0, 0.0},

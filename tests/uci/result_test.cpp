@@ -103,6 +103,38 @@ TEST(PollInput, PonderhitLiftsTheIgnoredLimits) {
     leave_search();
 }
 
+// The closing time line: nodes summed over the threads, thread 0's time in milliseconds and
+// thread 0's share of the processor in per mille, whatever the workers' shares are.
+TEST(ReportResult, TimeLineShowsThreadZerosCpuShareInPerMille) {
+    struct cpuload_case {
+        double share;
+        const char *line;
+    } cases[] = {
+        {0.0, "info time 2000 nodes 4000 nps 2000 cpuload 0"},
+        {0.4567, "info time 2000 nodes 4000 nps 2000 cpuload 457"},
+        {0.75, "info time 2000 nodes 4000 nps 2000 cpuload 750"},
+        {1.0, "info time 2000 nodes 4000 nps 2000 cpuload 1000"},
+    };
+    const int32_t saved_threads = active_threads;
+    active_threads = 2;
+    search_reset();
+    for (const cpuload_case &c : cases) {
+        SCOPED_TRACE(c.line);
+        progress_by_thread[0].elapsed = 2.0;
+        progress_by_thread[0].cpu_share = c.share;
+        progress_by_thread[0].nodes.store(3000);
+        progress_by_thread[1].elapsed = 1.0;
+        progress_by_thread[1].cpu_share = 0.125;
+        progress_by_thread[1].nodes.store(1000);
+        testing::internal::CaptureStdout();
+        uci_report_result();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.substr(0, printed.find('\n')), c.line);
+    }
+    search_reset();
+    active_threads = saved_threads;
+}
+
 TEST(PollInputDeathTest, EndOfInputInsideASearchEndsWithStatusZero) {
     EXPECT_EXIT(
         {
