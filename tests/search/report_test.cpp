@@ -318,15 +318,18 @@ const char *const report_fens[] = {
     "2rq1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/2RQ1RK1 w - - 4 11",
 };
 
+bool set_mode(uci_session *session, int threads, int multipv) {
+    return uci_session_send(session,
+                            "setoption name Number of Threads value " + std::to_string(threads)) &&
+           uci_session_send(session, "setoption name MultiPV value " + std::to_string(multipv));
+}
+
 TEST(ReportSession, EveryModeShowsDistinctLinesAndPlaysTheFirst) {
     uci_session session;
     start_session(&session);
     for (const int threads : {1, 4}) {
         for (const int multipv : {1, 3}) {
-            ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value " +
-                                                       std::to_string(threads)));
-            ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value " +
-                                                       std::to_string(multipv)));
+            ASSERT_TRUE(set_mode(&session, threads, multipv));
             for (const char *fen : report_fens) {
                 SCOPED_TRACE(std::to_string(threads) + " threads, MultiPV " +
                              std::to_string(multipv) + ", " + fen);
@@ -369,10 +372,7 @@ TEST(ReportSession, ASearchEndedInItsFirstIterationShowsAScoredLine) {
     start_session(&session);
     for (const int threads : {1, 4}) {
         for (const int multipv : {2, 3}) {
-            ASSERT_TRUE(uci_session_send(&session, "setoption name Number of Threads value " +
-                                                       std::to_string(threads)));
-            ASSERT_TRUE(uci_session_send(&session, "setoption name MultiPV value " +
-                                                       std::to_string(multipv)));
+            ASSERT_TRUE(set_mode(&session, threads, multipv));
             for (const char *fen : fens) {
                 for (const char *go : {"go wtime 2000 btime 2000 winc 100 binc 100",
                                        "go movetime 0", "go wtime 30 btime 30"}) {
